@@ -1,0 +1,46 @@
+// An off-screen picture in one pixel depth, described by a bitmap header: in plain memory
+// (what the renderer draws into, copied to the screen with StretchDIBits) or as a DIB section
+// selected into a memory DC (the run's copy of the screen, copied with BitBlt).
+//
+// Pixel layouts, little-endian, top row first:
+//   15: bit 15 zero, red 14-10, green 9-5, blue 4-0
+//   16: red 15-11, green 10-5, blue 4-0
+//   32: 0x00RRGGBB
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/win_types.h"
+
+namespace vt {
+
+class FrameBuffer {
+public:
+    // inMemory non-zero: the memory variant; zero: a DIB section in a memory DC. Failures of
+    // the DIB-section variant are reported by message box and leave the handles none.
+    FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t inMemory);
+    ~FrameBuffer();
+    FrameBuffer(const FrameBuffer&) = delete;
+    FrameBuffer& operator=(const FrameBuffer&) = delete;
+
+    // The row stride a DIB reader assumes: width x bytes per pixel rounded up to 4.
+    int32_t DibStride() const;
+
+    HBITMAP m_hBitmap = nullptr;
+    HBITMAP m_hOldBitmap = nullptr;
+    HDC m_hMemDC = nullptr;
+    uint8_t* m_pBits = nullptr;
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    int32_t m_nPitch = 0;  // width x bytes per pixel with bit 0 cleared
+    int32_t m_nBytesPerPixel = 0;
+    int32_t m_nDepth = 0;
+    BITMAPINFO m_bmi{};
+
+private:
+    // The memory variant's pixel block.
+    std::unique_ptr<uint8_t[]> m_pBlock;
+};
+
+}  // namespace vt

@@ -1,0 +1,51 @@
+// The plasma renderer: 32 moving sine waves combined in pairs into the corner values of two
+// smoothly interpolated fields U and V; each pixel looks both up in a colour sine and uses the
+// sum as an index into a 1024-entry pixel table that is rebuilt (colour-cycled) every frame.
+// Pure integer code per frame; all tables live inside the engine, nothing is allocated.
+#pragma once
+
+#include <cstdint>
+
+#include "display/frame_buffer.h"
+#include "render/tick_source.h"
+#include "settings/saver_settings.h"
+
+namespace vt {
+
+// Flipped at the start of every DrawFrame, for the whole process, never reset: with low
+// quality it decides which half of the rows a frame draws.
+extern bool g_bFrameParity;
+
+// The process's one random generator (state 1 at start, never re-seeded): each draw sets
+// s = s * 214013 + 2531011 and yields (s >> 16) & 0x7FFF.
+int32_t SaverRand();
+// The generator's state, for tests and exact replays that need to know or set where the
+// sequence stands.
+uint32_t SaverRandState();
+void SetSaverRandState(uint32_t state);
+
+class PlasmaEngine {
+public:
+    // Fills every field from the buffer's depth and the record, seeding the randomness from
+    // `clock`. Calling it again starts the engine afresh (the generator continues).
+    PlasmaEngine* Setup(FrameBuffer* buffer, const SaverSettings* settings, TickSource& clock);
+    // One frame: colour tables, phase advance, pixel pass. Only after Setup.
+    void DrawFrame();
+
+    FrameBuffer* m_pBuffer;
+    int32_t m_nBumpDensity;
+    int32_t m_nWavePhase[32];
+    int32_t m_nWaveSpeed[32];
+    int32_t m_nChannelWaves[3];
+    int32_t m_nChannelPhase[3];
+    int32_t m_nChannelSpeed[3];
+    int32_t m_nWaveTable[16384];
+    int32_t m_nColourSine[1024];
+    uint16_t m_wEvenTable[1024];
+    uint16_t m_wOddTable[1024];
+    uint32_t m_dwTable32[1024];
+    int32_t m_nDepth;
+    int32_t m_nFlags;
+};
+
+}  // namespace vt

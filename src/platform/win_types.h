@@ -22,6 +22,14 @@ using LRESULT = intptr_t;
 constexpr BOOL FALSE = 0;
 constexpr BOOL TRUE = 1;
 
+// The separator between a directory and a file name in the paths the program builds (the
+// Windows and system directories followed by the file's name).
+#ifdef _WIN32
+constexpr char PATH_SEPARATOR = '\\';
+#else
+constexpr char PATH_SEPARATOR = '/';
+#endif
+
 // ---- opaque handles: each backend gives the tag types a meaning of its own ----
 struct WindowTag;
 struct DeviceContextTag;

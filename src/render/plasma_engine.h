@@ -46,6 +46,17 @@ public:
     uint32_t m_dwTable32[1024];
     int32_t m_nDepth;
     int32_t m_nFlags;
+
+private:
+    // Set-up steps, in the order Setup runs them (they share the one generator).
+    void SetUpWaves(int32_t movementSpeed);
+    void SetUpChannels(const SaverSettings& settings);
+    void FillWaveTable();
+    void FillColourSine();
+    // The stages of a frame.
+    void BuildColourTables();
+    void AdvancePhases();
+    void DrawPixels(uint8_t* bits, int32_t w, int32_t h);
 };
 
 }  // namespace vt

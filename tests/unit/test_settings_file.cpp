@@ -1,0 +1,232 @@
+// The settings file: its exact byte image, how files of every length are laid over the
+// defaults, and that no failing save can damage a file that was saved before.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include "settings/settings_file.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const Bytes DEFAULT_IMAGE = {
+    0x01, 0x00, 0x00, 0x00, 0x57, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,
+    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00,
+    0x13, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,
+};
+
+const SaverSettings ODD_RECORD = {-2, INT_MIN, {INT_MAX, 0, 100}, {-1, 0x12345678, 7}, 0x39};
+
+bool SameRecord(const SaverSettings& a, const SaverSettings& b) {
+    return EncodeSettings(a) == EncodeSettings(b);
+}
+
+// A fresh directory per test, removed afterwards.
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = fs::temp_directory_path() /
+                ("vt-settings-" + std::string(info->name()) + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        m_path = (m_dir / "tide2.ini").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(m_dir, ec);
+    }
+
+    void WriteRaw(const std::string& path, const Bytes& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static Bytes ReadRaw(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Everything in the directory but the settings file itself: left-over temporary files.
+    std::vector<std::string> Strays(const fs::path& dir) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.path() != fs::path(m_path)) names.push_back(e.path().filename().string());
+        }
+        return names;
+    }
+
+    fs::path m_dir;
+    std::string m_path;
+};
+
+TEST(SettingsImage, DefaultsEncodeToTheKnownBytes) {
+    const auto image = EncodeSettings(DEFAULT_SETTINGS);
+    EXPECT_EQ(Bytes(image.begin(), image.end()), DEFAULT_IMAGE);
+}
+
+TEST(SettingsImage, NegativeValuesAreLittleEndianTwosComplement) {
+    const auto image = EncodeSettings(ODD_RECORD);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 12),
+              (Bytes{0xFE, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0xFF, 0x7F}));
+    EXPECT_EQ(Bytes(image.begin() + 24, image.begin() + 28), (Bytes{0x78, 0x56, 0x34, 0x12}));
+    EXPECT_TRUE(SameRecord(DecodeSettingsOver(DEFAULT_SETTINGS, image.data(), image.size()), ODD_RECORD));
+}
+
+TEST(SettingsImage, DecodeLaysOnlyTheGivenBytesOverTheBase) {
+    const auto image = EncodeSettings(ODD_RECORD);
+    EXPECT_TRUE(SameRecord(DecodeSettingsOver(DEFAULT_SETTINGS, image.data(), 0), DEFAULT_SETTINGS));
+    // Two bytes: the low half of bumpDensity from the image, the high half from the base (1).
+    const SaverSettings two = DecodeSettingsOver(DEFAULT_SETTINGS, image.data(), 2);
+    EXPECT_EQ(two.bumpDensity, 0x0000FFFE);
+    EXPECT_EQ(two.movementSpeed, 87);
+    Bytes longer(image.begin(), image.end());
+    longer.resize(64, 0xAA);
+    EXPECT_TRUE(SameRecord(DecodeSettingsOver(DEFAULT_SETTINGS, longer.data(), longer.size()), ODD_RECORD));
+}
+
+TEST_F(SettingsFileTest, MissingFileGivesDefaultsAndCannotBeOpened) {
+    SaverSettings s = ODD_RECORD;
+    EXPECT_FALSE(TryReadSettingsFile(m_path, s));
+    EXPECT_TRUE(SameRecord(s, DEFAULT_SETTINGS));
+    EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), DEFAULT_SETTINGS));
+}
+
+TEST_F(SettingsFileTest, FilesOfEveryLengthAreLaidOverTheDefaults) {
+    SaverSettings bump5 = DEFAULT_SETTINGS;
+    bump5.bumpDensity = 5;
+    SaverSettings lowByte = bump5;
+    lowByte.movementSpeed = 0xAB;  // 87 is 0x57: only its lowest byte is replaced
+    Bytes forty(DEFAULT_IMAGE);
+    forty[0] = 0x07;
+    forty.insert(forty.end(), {0xFF, 0xFF, 0xFF, 0xFF});
+    SaverSettings bump7 = DEFAULT_SETTINGS;
+    bump7.bumpDensity = 7;
+
+    const struct { const char* name; Bytes bytes; SaverSettings want; } cases[] = {
+        {"empty", {}, DEFAULT_SETTINGS},
+        {"4 bytes", {0x05, 0x00, 0x00, 0x00}, bump5},
+        {"5 bytes", {0x05, 0x00, 0x00, 0x00, 0xAB}, lowByte},
+        {"36 bytes", DEFAULT_IMAGE, DEFAULT_SETTINGS},
+        {"40 bytes", forty, bump7},
+    };
+    for (const auto& c : cases) {
+        WriteRaw(m_path, c.bytes);
+        SaverSettings s{};
+        EXPECT_TRUE(TryReadSettingsFile(m_path, s)) << c.name;
+        EXPECT_TRUE(SameRecord(s, c.want)) << c.name;
+        EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), c.want)) << c.name;
+    }
+}
+
+TEST_F(SettingsFileTest, ADirectoryIsNoReadableFile) {
+    SaverSettings s = ODD_RECORD;
+    EXPECT_FALSE(TryReadSettingsFile(m_dir.string(), s));
+    EXPECT_TRUE(SameRecord(s, DEFAULT_SETTINGS));
+}
+
+TEST_F(SettingsFileTest, SaveWritesExactly36BytesAndLoadsBack) {
+    ASSERT_TRUE(WriteSettingsFile(m_path, DEFAULT_SETTINGS));
+    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+
+    WriteRaw(m_path, Bytes(100, 0x11));  // a longer file is replaced, not overwritten in front
+    ASSERT_TRUE(WriteSettingsFile(m_path, ODD_RECORD));
+    EXPECT_EQ(ReadRaw(m_path).size(), SETTINGS_FILE_SIZE);
+    EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), ODD_RECORD));
+    EXPECT_TRUE(Strays(m_dir).empty());
+}
+
+TEST_F(SettingsFileTest, WriterTempFileSitsBesideTheTargetUntilCommit) {
+    WriteRaw(m_path, DEFAULT_IMAGE);
+    SettingsFileWriter writer(m_path);
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_EQ(fs::path(writer.TempPath()).parent_path(), m_dir);
+    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);  // opening the writer touched nothing
+    ASSERT_TRUE(writer.Commit(ODD_RECORD));
+    EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), ODD_RECORD));
+    EXPECT_FALSE(writer.Commit(DEFAULT_SETTINGS));  // one writer, one save
+    EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), ODD_RECORD));
+    EXPECT_TRUE(Strays(m_dir).empty());
+}
+
+TEST_F(SettingsFileTest, WriterDroppedWithoutCommitLeavesOldFileAndNoTemp) {
+    WriteRaw(m_path, DEFAULT_IMAGE);
+    {
+        SettingsFileWriter writer(m_path);
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_TRUE(fs::exists(writer.TempPath()));
+    }
+    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_TRUE(Strays(m_dir).empty());
+}
+
+TEST_F(SettingsFileTest, SaveIntoMissingDirectoryFailsCleanly) {
+    const std::string path = (m_dir / "no-such-dir" / "tide2.ini").string();
+    SettingsFileWriter writer(path);
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_FALSE(writer.Commit(DEFAULT_SETTINGS));
+    EXPECT_FALSE(WriteSettingsFile(path, DEFAULT_SETTINGS));
+    EXPECT_FALSE(fs::exists(m_dir / "no-such-dir"));
+}
+
+TEST_F(SettingsFileTest, SaveOverADirectoryFailsAndRemovesItsTemp) {
+    fs::create_directory(m_path);  // the settings name is taken by a directory
+    SettingsFileWriter writer(m_path);
+    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_FALSE(writer.Commit(DEFAULT_SETTINGS));
+    EXPECT_TRUE(fs::is_directory(m_path));
+    EXPECT_TRUE(Strays(m_dir).empty());
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFileTest, SaveIntoReadOnlyDirectoryKeepsOldFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+    WriteRaw(m_path, DEFAULT_IMAGE);
+    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+    SettingsFileWriter writer(m_path);
+    EXPECT_FALSE(writer.IsOpen());
+    EXPECT_FALSE(writer.Commit(ODD_RECORD));
+    fs::permissions(m_dir, fs::perms::owner_all);
+    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_TRUE(Strays(m_dir).empty());
+}
+
+// A disk that fills up mid-write: a file-size limit of 10 bytes makes the flush fail just as a
+// full disk would. A plain "wb" save would leave a truncated file; here the old one survives.
+// Runs in a child process (a death test) so that the limit never touches the test program.
+[[noreturn]] void SaveUnderFileSizeLimit(const std::string& path) {
+    std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of killing the process
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 10;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    SettingsFileWriter writer(path);
+    const bool opened = writer.IsOpen();
+    const bool committed = writer.Commit(ODD_RECORD);
+    std::_Exit(opened && !committed ? 0 : 1);
+}
+
+TEST_F(SettingsFileTest, SaveOnAFullDiskKeepsOldFile) {
+    WriteRaw(m_path, DEFAULT_IMAGE);
+    EXPECT_EXIT(SaveUnderFileSizeLimit(m_path), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_TRUE(Strays(m_dir).empty());
+}
+#endif
+
+}  // namespace
+}  // namespace vt

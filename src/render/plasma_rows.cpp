@@ -1,0 +1,136 @@
+#include "render/plasma_rows.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "render/plasma_engine.h"
+
+namespace vt::plasma_rows {
+
+namespace {
+
+constexpr uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
+constexpr int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
+
+// U and V walking along a row in fixed point: a value F stands as F x 1024 modulo 2^32, so the
+// top ten bits are the colour-sine index and the wrap-around is the sine's period.
+struct Walk {
+    uint32_t u, v, du, dv;
+
+    void Step() {
+        u += du;
+        v += dv;
+    }
+    // The sine index of the current point: 0..1020 with the set-up's colour sine. The mask
+    // changes nothing for it and keeps a tampered sine inside the table.
+    uint32_t Sine(const int32_t* sine) const {
+        return (U(sine[u >> 22]) + U(sine[v >> 22])) & 0x3FFu;
+    }
+    // The pattern index of the fractal effect: sharp edges from the XOR of U and V.
+    uint32_t Pattern() const { return (u ^ v) >> 22; }
+};
+
+// Two divisions per row, none per pixel.
+Walk StartWalk(const Corners& c, int32_t w) {
+    const int32_t q0 = S(U(c.a[2]) - U(c.a[0])) / w;
+    const int32_t q1 = S(U(c.a[3]) - U(c.a[1])) / w;
+    return {U(c.a[0]) << 10, U(c.a[1]) << 10, U(q0) << 10, U(q1) << 10};
+}
+
+// Pixels go through memcpy: the buffer is plain bytes, and an odd row's pairs start at an odd
+// pixel. Compilers make single stores of these.
+void Store16(uint8_t* p, uint32_t pixel) {
+    const uint16_t v = static_cast<uint16_t>(pixel);
+    std::memcpy(p, &v, 2);
+}
+void Store32(uint8_t* p, uint32_t pixel) { std::memcpy(p, &pixel, 4); }
+// Two 16-bit pixels, `first` at the lower address.
+void StorePair(uint8_t* p, uint32_t first, uint32_t second) { Store32(p, first | second << 16); }
+
+void Row32(uint8_t* row, int32_t w, Walk k, const int32_t* sine, const uint32_t* table) {
+    for (int32_t x = 0; x < w; ++x, k.Step()) Store32(row + 4 * size_t(x), table[k.Sine(sine)]);
+}
+
+// Each pixel the sum of a sine colour and a pattern colour, both at half brightness.
+void Row32Fractal(uint8_t* row, int32_t w, Walk k, const int32_t* sine, const uint32_t* table) {
+    for (int32_t x = 0; x < w; ++x, k.Step())
+        Store32(row + 4 * size_t(x), table[k.Sine(sine)] + table[k.Pattern()]);
+}
+
+// One point per pair of equal pixels, at the pair's number 2k. Even rows start their pairs at
+// pixel 0, odd rows at pixel 1 (brickwork); an odd row's pixel 0, and its last pixel when the
+// width is even, are left as they were.
+void Row16(uint8_t* row, int32_t pairs, Walk k, const int32_t* sine, const uint16_t* table) {
+    k.du *= 2;
+    k.dv *= 2;
+    for (int32_t i = 0; i < pairs; ++i, k.Step()) {
+        const uint32_t pixel = table[k.Sine(sine)];
+        StorePair(row + 4 * size_t(i), pixel, pixel);
+    }
+}
+
+// Each pair holds the sine colour and the pattern colour of one point: sine first on even rows
+// (point at the pair's second pixel), pattern first on odd rows (point at its first pixel), so
+// that the two interleave like a chessboard. An odd width ends in half a pair: only its first
+// pixel lies inside the row, and nothing is written past the row's end.
+template <bool OddRow>
+void Row16Fractal(uint8_t* row, int32_t w, Walk k, const int32_t* sine, const uint16_t* table) {
+    if (!OddRow) k.Step();
+    k.du *= 2;
+    k.dv *= 2;
+    const int32_t pairs = w / 2;
+    for (int32_t i = 0; i < pairs; ++i, k.Step()) {
+        const uint32_t s = table[k.Sine(sine)];
+        const uint32_t t = table[k.Pattern()];
+        if (OddRow)
+            StorePair(row + 4 * size_t(i), t, s);
+        else
+            StorePair(row + 4 * size_t(i), s, t);
+    }
+    if (w & 1) Store16(row + 4 * size_t(pairs), table[OddRow ? k.Pattern() : k.Sine(sine)]);
+}
+
+template <class WriteRow>
+void EveryOtherRow(uint8_t* bits, size_t rowBytes, int32_t w, int32_t h, int32_t first,
+                   Corners c, const Corners& step, WriteRow writeRow) {
+    for (int64_t y = first; y < h; y += 2) {
+        writeRow(bits + static_cast<size_t>(y) * rowBytes, StartWalk(c, w));
+        for (int j = 0; j < 4; ++j) c.a[j] = S(U(c.a[j]) + U(step.a[j]));
+    }
+}
+
+}  // namespace
+
+void Pass::Draw(int32_t first, Corners start, const Corners& step) const {
+    const PlasmaEngine& e = m_engine;
+    const int32_t w = m_nWidth;
+    const bool fractal = (e.m_nFlags & SETTINGS_FRACTAL) != 0;
+    const bool oddRows = (first & 1) != 0;
+    const int32_t* sine = e.m_nColourSine;
+    auto rows = [&](size_t bytesPerPixel, auto writeRow) {
+        EveryOtherRow(m_pBits, bytesPerPixel * size_t(w), w, m_nHeight, first, start, step,
+                      writeRow);
+    };
+
+    if (e.m_nDepth == 32) {
+        const uint32_t* table = e.m_dwTable32;
+        if (fractal)
+            rows(4, [&](uint8_t* row, Walk k) { Row32Fractal(row, w, k, sine, table); });
+        else
+            rows(4, [&](uint8_t* row, Walk k) { Row32(row, w, k, sine, table); });
+        return;
+    }
+    if (e.m_nDepth != 15 && e.m_nDepth != 16) return;
+
+    const uint16_t* table = oddRows ? e.m_wOddTable : e.m_wEvenTable;
+    if (fractal && oddRows)
+        rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<true>(row, w, k, sine, table); });
+    else if (fractal)
+        rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<false>(row, w, k, sine, table); });
+    else if (oddRows)
+        rows(2, [&](uint8_t* row, Walk k) { Row16(row + 2, (w - 1) / 2, k, sine, table); });
+    else
+        rows(2, [&](uint8_t* row, Walk k) { Row16(row, w / 2, k, sine, table); });
+}
+
+}  // namespace vt::plasma_rows

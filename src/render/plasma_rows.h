@@ -1,0 +1,38 @@
+// The pixel pass of PlasmaEngine: how the interpolated values U and V of a row become pixels,
+// one writer per depth, effect and row parity, so that the inner loop carries no test.
+#pragma once
+
+#include <cstdint>
+
+namespace vt {
+
+class PlasmaEngine;
+
+namespace plasma_rows {
+
+// The four values of a picture at a row: U left, V left, U right, V right (the right-hand
+// values belong one step beyond the last column). Also used for their change per two rows.
+struct Corners {
+    int32_t a[4];
+};
+
+// Draws every other row of one buffer with the engine's depth (15, 16 or 32), fractal switch
+// and tables, which it reads at each Draw.
+class Pass {
+public:
+    Pass(const PlasmaEngine& engine, uint8_t* bits, int32_t width, int32_t height)
+        : m_engine(engine), m_pBits(bits), m_nWidth(width), m_nHeight(height) {}
+
+    // Rows first, first + 2, ... below the height, the first from `start`, each next one with
+    // the values moved by `step`. An even `first` draws even rows, an odd one odd rows.
+    void Draw(int32_t first, Corners start, const Corners& step) const;
+
+private:
+    const PlasmaEngine& m_engine;
+    uint8_t* m_pBits;
+    int32_t m_nWidth;
+    int32_t m_nHeight;
+};
+
+}  // namespace plasma_rows
+}  // namespace vt

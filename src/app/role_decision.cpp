@@ -69,7 +69,8 @@ bool FindInstallerSource(std::string_view exeName, std::string_view commandLine,
 
 void CutArgumentTail(std::string& tail) {
     // The tail is a C string to the code that reads it later: its length ends at a NUL.
-    tail.resize(std::min<size_t>(tail.find('\0'), 2));
+    const size_t keep = std::min<size_t>(tail.find('\0'), 2);
+    if (tail.size() > keep) tail.resize(keep);
 }
 
 RoleChoice DecideRole(std::string_view exeName, std::string_view commandLine, std::string& tail) {

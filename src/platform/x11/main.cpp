@@ -1,0 +1,35 @@
+// velvet-tide for X11: opens the display through FLTK (so the dialogs, the run loop and the
+// display code share one connection), installs the X11 services and hands over to the
+// application's start-up. The command line is not parsed here: it goes whole into
+// GetCommandLineA, as the start-up expects.
+#include <FL/Fl.H>
+#include <FL/x.H>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/saver_app.h"
+#include "platform/platform.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_session.h"
+#include "platform/x11/x11_windows.h"
+
+int main(int argc, char** argv) {
+    // FLTK would exit with a message of its own when the display cannot be opened; open it
+    // here so that the user gets one clear line and exit code 1, then hand it to FLTK.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        std::fprintf(stderr, "velvet-tide: cannot open the X display \"%s\"\n",
+                     name ? name : "");
+        return 1;
+    }
+    fl_open_display(display);
+
+    vt::X11Display gdi(fl_display);
+    // After the display services are made, so that these handlers are the ones in force.
+    vt::InstallSessionHandlers();
+    vt::X11Windows win(fl_display, argc, argv);
+    vt::PlatformScope platform(win, gdi);
+    return vt::RunApplication();
+}

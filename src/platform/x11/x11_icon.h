@@ -1,0 +1,19 @@
+// Icon 128, the application icon: a small plasma in 16 colours, drawn once at 32x32 and
+// 16x16 for the window manager (_NET_WM_ICON through FLTK) and for DrawIcon.
+#pragma once
+
+class Fl_RGB_Image;
+
+namespace vt {
+
+struct X11Icon {
+    static constexpr int BIG = 32;
+    static constexpr int SMALL = 16;
+    const Fl_RGB_Image* big;
+    const Fl_RGB_Image* small;
+};
+
+// The one application icon, made on first use; lives until the process ends.
+const X11Icon& ApplicationIcon();
+
+}  // namespace vt

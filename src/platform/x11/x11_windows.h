@@ -1,0 +1,94 @@
+// X11 window and dialog services: FLTK 1.3 dialogs built from the dialog templates, window
+// placement and input polling on FLTK's own Display*, the XDG folders, xdg-open.
+//
+// Implements: command line and executable name from the running file, Windows/system
+// directories (XDG config/data, made on demand), FindWindowA over top-level windows and
+// window-manager frames, ShellExecuteA (xdg-open, no shell), exit (flushes X first), modal
+// dialogs with nested modals, sliders, auto check boxes, edits, labels, posted EM_SETSEL,
+// message boxes, SetWindowPos topmost with or without a window manager, GetWindowRect,
+// hidden pointer with keyboard/pointer grabs, PeekMessageA for key presses (Alt chords and
+// F10 count as system keys), GetTickCount, icon 128.
+// Lacks: WM_ICONERASEBKGND does nothing (the window manager draws iconified windows, not us).
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/window_services.h"
+
+typedef struct _XDisplay Display;
+
+namespace vt {
+
+class X11Dialog;
+
+class X11Windows : public WindowServices {
+public:
+    // display is FLTK's (fl_display), already open; argv as main() got it.
+    X11Windows(Display* display, int argc, char** argv);
+    ~X11Windows() override;
+    X11Windows(const X11Windows&) = delete;
+    X11Windows& operator=(const X11Windows&) = delete;
+
+    const char* GetCommandLineA() override;
+    std::string GetExeName() override;
+    UINT GetSystemDirectoryA(char* buffer, UINT size) override;
+    UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    BOOL Enable3dControlsStatic() override;
+    HWND FindWindowA(const char* className, const char* title) override;
+    void ShellExecuteA(HWND hwnd, const char* verb, const char* file, const char* parameters,
+                       const char* directory, int show) override;
+    [[noreturn]] void exit(int code) override;
+
+    intptr_t DoModal(const DialogTemplate& tmpl, HWND parent, DialogEvents& events) override;
+    BOOL EndDialog(HWND hwnd, intptr_t result) override;
+    HWND GetDlgItem(HWND hwnd, int id) override;
+    BOOL SetWindowTextA(HWND hwnd, const char* text) override;
+    LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) override;
+    int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) override;
+
+    BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
+                      UINT flags) override;
+    BOOL GetWindowRect(HWND hwnd, RECT* rect) override;
+    BOOL GetClientRect(HWND hwnd, RECT* rect) override;
+    BOOL IsIconic(HWND hwnd) override;
+    int GetSystemMetrics(int index) override;
+    HICON LoadIconA(int resourceId) override;
+    HDC BeginPaint(HWND hwnd) override;
+    void EndPaint(HWND hwnd) override;
+    BOOL DrawIcon(HDC dc, int x, int y, HICON icon) override;
+    void DefaultPaint(HWND hwnd) override;
+
+    HCURSOR SetCursor(HCURSOR cursor) override;
+    BOOL GetCursorPos(POINT* point) override;
+    BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax,
+                      UINT removeFlags) override;
+    DWORD GetTickCount() override;
+
+private:
+    X11Dialog* FindDialog(HWND hwnd) const;  // the open dialog with this handle, or nullptr
+    X11Dialog* ActiveDialog() const;         // the innermost open dialog, or nullptr
+    void ReapChildren();
+    void CheckQuitOutsideRun();
+    UINT XdgDirectory(const char* variable, const char* fallback, char* buffer, UINT size);
+    bool WindowManagerRunning();
+    void CoverScreen(X11Dialog& dialog, int x, int y, int cx, int cy);
+    void Uncover(X11Dialog& dialog, int x, int y, int cx, int cy);
+    void DropRunEvents(unsigned long window);
+    void ApplyCursor(X11Dialog& dialog);
+
+    Display* m_pDisplay;
+    std::string m_strCommandLine;
+    std::string m_strExePath;
+    std::vector<X11Dialog*> m_dialogs;  // open dialogs, outermost first
+    std::vector<pid_t> m_children;      // browsers started by ShellExecuteA, not yet reaped
+    bool m_bCursorHidden = false;
+    unsigned long m_invisibleCursor = 0;
+    bool m_bRunActive = false;  // the dialog covers the screen: a run owns the display
+};
+
+}  // namespace vt

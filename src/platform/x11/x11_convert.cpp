@@ -1,0 +1,233 @@
+#include "platform/x11/x11_convert.h"
+
+#include <bit>
+#include <cstring>
+
+namespace vt {
+
+namespace {
+
+int MaskShift(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
+int MaskBits(uint32_t mask) { return std::popcount(mask); }
+
+bool IsContiguous(uint32_t mask) {
+    if (mask == 0) return false;
+    const uint32_t low = mask >> MaskShift(mask);
+    return (low & (low + 1)) == 0;
+}
+
+// Widens or narrows an n-bit channel value to m bits: narrowing keeps the top bits, widening
+// repeats them, so that full intensity stays full (31 of 5 bits becomes 255 of 8).
+uint32_t Rescale(uint32_t value, int n, int m) {
+    if (n <= 0 || m <= 0) return 0;
+    if (m <= n) return value >> (n - m);
+    uint32_t wide = 0;
+    int filled = 0;
+    while (filled < m) {
+        wide = (wide << n) | value;
+        filled += n;
+    }
+    return wide >> (filled - m);
+}
+
+uint32_t LoadPixel(const uint8_t* p, int bytes) {
+    switch (bytes) {
+    case 2: {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        return w;
+    }
+    case 3: return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    default: {
+        uint32_t d;
+        std::memcpy(&d, p, 4);
+        return d;
+    }
+    }
+}
+
+void StorePixel(uint8_t* p, int bytes, uint32_t pixel) {
+    switch (bytes) {
+    case 2: {
+        const uint16_t w = static_cast<uint16_t>(pixel);
+        std::memcpy(p, &w, 2);
+        return;
+    }
+    case 3:
+        p[0] = static_cast<uint8_t>(pixel);
+        p[1] = static_cast<uint8_t>(pixel >> 8);
+        p[2] = static_cast<uint8_t>(pixel >> 16);
+        return;
+    default: std::memcpy(p, &pixel, 4); return;
+    }
+}
+
+const uint32_t PixelLayout::*const MASKS[3] = {&PixelLayout::redMask, &PixelLayout::greenMask,
+                                               &PixelLayout::blueMask};
+
+}  // namespace
+
+bool IsUsableLayout(const PixelLayout& layout) {
+    if (layout.bytesPerPixel < 2 || layout.bytesPerPixel > 4) return false;
+    const uint64_t room = (uint64_t{1} << (8 * layout.bytesPerPixel)) - 1;
+    uint32_t seen = 0;
+    for (const auto member : MASKS) {
+        const uint32_t mask = layout.*member;
+        if (!IsContiguous(mask) || mask > room || (mask & seen)) return false;
+        seen |= mask;
+    }
+    return true;
+}
+
+PixelLayout LayoutOfHeader(const BITMAPINFO& info) {
+    const BITMAPINFOHEADER& h = info.bmiHeader;
+    if (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32))
+        return {info.bmiColors[0], info.bmiColors[1], info.bmiColors[2], h.biBitCount / 8};
+    if (h.biCompression != BI_RGB) return {};
+    switch (h.biBitCount) {
+    case 16: return LAYOUT_555;
+    case 24: return LAYOUT_888;
+    case 32: return LAYOUT_8888;
+    default: return {};
+    }
+}
+
+COLORREF NearestColour(const PixelLayout& layout, COLORREF colour) {
+    COLORREF shown = 0;
+    for (int c = 0; c < 3; ++c) {  // COLORREF holds red, green, blue from the low byte up
+        const uint32_t value = (colour >> (8 * c)) & 0xFF;
+        const int bits = MaskBits(layout.*MASKS[c]);
+        shown |= Rescale(Rescale(value, 8, bits), bits, 8) << (8 * c);
+    }
+    return shown;
+}
+
+uint32_t PixelOfColour(const PixelLayout& layout, COLORREF colour) {
+    uint32_t pixel = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t mask = layout.*MASKS[c];
+        const uint32_t value = (colour >> (8 * c)) & 0xFF;
+        pixel |= (Rescale(value, 8, MaskBits(mask)) << MaskShift(mask)) & mask;
+    }
+    return pixel;
+}
+
+void SwapPixelBytes(uint8_t* pixels, int count, int bytesPerPixel) {
+    for (int i = 0; i < count; ++i) {
+        uint8_t* p = pixels + static_cast<long>(i) * bytesPerPixel;
+        for (int a = 0, b = bytesPerPixel - 1; a < b; ++a, --b) {
+            const uint8_t t = p[a];
+            p[a] = p[b];
+            p[b] = t;
+        }
+    }
+}
+
+bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& target) {
+    m_bReady = false;
+    if (!IsUsableLayout(source) || !IsUsableLayout(target)) return false;
+    m_source = source;
+    m_target = target;
+
+    bool narrowsOnly = true;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t sm = source.*MASKS[c];
+        const uint32_t tm = target.*MASKS[c];
+        const int sourceTop = MaskShift(sm) + MaskBits(sm);
+        const int targetTop = MaskShift(tm) + MaskBits(tm);
+        narrowsOnly = narrowsOnly && MaskBits(tm) <= MaskBits(sm);
+        m_shift[c].right = sourceTop > targetTop ? sourceTop - targetTop : 0;
+        m_shift[c].left = targetTop > sourceTop ? targetTop - sourceTop : 0;
+        m_shift[c].mask = tm;
+    }
+
+    if (source == target) {
+        m_path = Path::Copy;
+    } else if (source.bytesPerPixel == 2) {
+        m_path = Path::Table16;
+        m_table.resize(65536);
+        for (uint32_t w = 0; w < 65536; ++w) m_table[w] = ConvertPixel(w);
+    } else if (source.bytesPerPixel == 4 && target.bytesPerPixel != 3 && narrowsOnly) {
+        m_path = Path::Shift32;
+    } else {
+        m_path = Path::Generic;
+    }
+    m_bReady = true;
+    return true;
+}
+
+uint32_t PixelConverter::ConvertPixel(uint32_t pixel) const {
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t sm = m_source.*MASKS[c];
+        const uint32_t tm = m_target.*MASKS[c];
+        const uint32_t value = (pixel & sm) >> MaskShift(sm);
+        out |= (Rescale(value, MaskBits(sm), MaskBits(tm)) << MaskShift(tm)) & tm;
+    }
+    return out;
+}
+
+void PixelConverter::ConvertRow(const uint8_t* source, uint8_t* target, int count) const {
+    if (!m_bReady || count <= 0) return;
+    switch (m_path) {
+    case Path::Copy:
+        std::memcpy(target, source, static_cast<size_t>(count) * m_source.bytesPerPixel);
+        return;
+    case Path::Table16: RowTable16(source, target, count); return;
+    case Path::Shift32: RowShift32(source, target, count); return;
+    case Path::Generic: RowGeneric(source, target, count); return;
+    }
+}
+
+void PixelConverter::ConvertRect(const uint8_t* source, long sourceStride, uint8_t* target,
+                                 long targetStride, int width, int height) const {
+    for (int y = 0; y < height; ++y)
+        ConvertRow(source + y * sourceStride, target + y * targetStride, width);
+}
+
+void PixelConverter::RowTable16(const uint8_t* source, uint8_t* target, int count) const {
+    const uint32_t* table = m_table.data();
+    const int bytes = m_target.bytesPerPixel;
+    if (bytes == 4) {
+        for (int i = 0; i < count; ++i) {
+            const uint32_t pixel = table[LoadPixel(source + 2 * i, 2)];
+            std::memcpy(target + 4 * i, &pixel, 4);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        StorePixel(target + static_cast<long>(i) * bytes, bytes, table[LoadPixel(source + 2 * i, 2)]);
+}
+
+// Each channel moves by its own uniform shift: a loop the compiler turns into vector shifts.
+void PixelConverter::RowShift32(const uint8_t* source, uint8_t* target, int count) const {
+    const Shift r = m_shift[0], g = m_shift[1], b = m_shift[2];
+    auto convert = [&](uint32_t p) {
+        return (((p >> r.right) << r.left) & r.mask) | (((p >> g.right) << g.left) & g.mask) |
+               (((p >> b.right) << b.left) & b.mask);
+    };
+    if (m_target.bytesPerPixel == 4) {
+        for (int i = 0; i < count; ++i) {
+            uint32_t p;
+            std::memcpy(&p, source + 4 * i, 4);
+            p = convert(p);
+            std::memcpy(target + 4 * i, &p, 4);
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        uint32_t p;
+        std::memcpy(&p, source + 4 * i, 4);
+        const uint16_t w = static_cast<uint16_t>(convert(p));
+        std::memcpy(target + 2 * i, &w, 2);
+    }
+}
+
+void PixelConverter::RowGeneric(const uint8_t* source, uint8_t* target, int count) const {
+    const int sb = m_source.bytesPerPixel, tb = m_target.bytesPerPixel;
+    for (int i = 0; i < count; ++i)
+        StorePixel(target + static_cast<long>(i) * tb, tb,
+                   ConvertPixel(LoadPixel(source + static_cast<long>(i) * sb, sb)));
+}
+
+}  // namespace vt

@@ -1,0 +1,90 @@
+// Pixel conversion between the bitmap layouts the program draws in (5-5-5, 5-6-5, 24- and
+// 32-bit) and the layout of an X visual, described alike by channel masks and bytes per pixel.
+// Pure code, no X server: the display backend builds one converter per pair of layouts and
+// reuses it for every frame, so a frame costs no allocation.
+//
+//   implements: 2-, 3- and 4-byte pixels with any contiguous channel masks, little-endian;
+//               fast paths for copies between equal layouts, 16-bit sources (one table of
+//               65536 pixels) and 32-bit sources with channels of 8 bits or fewer (shifts
+//               the compiler can vectorise); the nearest colour a layout can show
+//   lacks:      palettes (an 8-bit PseudoColor screen has no masks); big-endian pixels are
+//               left to the caller (SwapPixelBytes)
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win_types.h"
+
+namespace vt {
+
+struct PixelLayout {
+    uint32_t redMask = 0;
+    uint32_t greenMask = 0;
+    uint32_t blueMask = 0;
+    int bytesPerPixel = 0;  // 2, 3 or 4
+
+    bool operator==(const PixelLayout&) const = default;
+};
+
+constexpr PixelLayout LAYOUT_555{0x7C00, 0x03E0, 0x001F, 2};
+constexpr PixelLayout LAYOUT_565{0xF800, 0x07E0, 0x001F, 2};
+constexpr PixelLayout LAYOUT_888{0xFF0000, 0x00FF00, 0x0000FF, 3};
+constexpr PixelLayout LAYOUT_8888{0xFF0000, 0x00FF00, 0x0000FF, 4};
+
+// Whether the layout can be converted at all: 2 to 4 bytes, three non-empty contiguous masks
+// that fit in the pixel.
+bool IsUsableLayout(const PixelLayout& layout);
+
+// The layout a bitmap header declares: 16-bit BI_RGB is 5-5-5, BI_BITFIELDS takes its three
+// masks (16 or 32 bits), 24- and 32-bit BI_RGB are 0x00RRGGBB. Any other header gives a layout
+// that IsUsableLayout refuses.
+PixelLayout LayoutOfHeader(const BITMAPINFO& info);
+
+// The colour (0x00BBGGRR) that a pixel of `layout` shows for `colour`: each channel cut to the
+// bits its mask holds and widened back by repeating its top bits, as a TrueColor screen shows it.
+COLORREF NearestColour(const PixelLayout& layout, COLORREF colour);
+// The pixel of `layout` nearest to `colour`.
+uint32_t PixelOfColour(const PixelLayout& layout, COLORREF colour);
+
+// Reverses the byte order of `count` pixels of `bytesPerPixel` bytes in place (for a server
+// that wants its pixels most significant byte first).
+void SwapPixelBytes(uint8_t* pixels, int count, int bytesPerPixel);
+
+class PixelConverter {
+public:
+    // Builds what copies from `source` to `target` need; false if either isn't usable. May
+    // allocate; the copies after it never do.
+    bool Prepare(const PixelLayout& source, const PixelLayout& target);
+    bool IsFor(const PixelLayout& source, const PixelLayout& target) const {
+        return m_bReady && source == m_source && target == m_target;
+    }
+
+    // Converts `count` pixels from `source` to `target` (no overlap).
+    void ConvertRow(const uint8_t* source, uint8_t* target, int count) const;
+    // Converts a rectangle of `width` x `height` pixels, rows at the given strides in bytes.
+    void ConvertRect(const uint8_t* source, long sourceStride, uint8_t* target, long targetStride,
+                     int width, int height) const;
+
+private:
+    enum class Path { Copy, Table16, Shift32, Generic };
+    struct Shift {
+        int right;
+        int left;
+        uint32_t mask;
+    };
+
+    void RowTable16(const uint8_t* source, uint8_t* target, int count) const;
+    void RowShift32(const uint8_t* source, uint8_t* target, int count) const;
+    void RowGeneric(const uint8_t* source, uint8_t* target, int count) const;
+    uint32_t ConvertPixel(uint32_t pixel) const;
+
+    bool m_bReady = false;
+    Path m_path = Path::Generic;
+    PixelLayout m_source;
+    PixelLayout m_target;
+    Shift m_shift[3]{};
+    std::vector<uint32_t> m_table;  // 65536 target pixels, one per 16-bit source word
+};
+
+}  // namespace vt

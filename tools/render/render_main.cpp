@@ -1,0 +1,123 @@
+// velvet-tide-render: draws plasma frames without any display, for pictures, exact replays of
+// a set-up (scripted clock) and timing the renderer against a memset of the same buffer.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "display/frame_buffer.h"
+#include "frame_writers.h"
+#include "output_file.h"
+#include "render/plasma_engine.h"
+#include "render/tick_source.h"
+#include "render_options.h"
+
+namespace vt::render_tool {
+namespace {
+
+constexpr int EXIT_BAD_INPUT = 2;
+
+int Fail(const std::string& problem, int code = EXIT_BAD_INPUT) {
+    std::fprintf(stderr, "velvet-tide-render: %s\n", problem.c_str());
+    return code;
+}
+
+void SetUpEngine(PlasmaEngine& engine, FrameBuffer& fb, const RenderOptions& o) {
+    SteadyTickSource steady;
+    for (uint32_t i = 0; i < o.setups; ++i) {
+        // Every scripted set-up sees the same clock; the generator carries on between them.
+        ScriptedTickSource scripted = ScriptedTickSource::ForSetup(o.tick, o.spin);
+        TickSource& clock = o.scriptedClock ? static_cast<TickSource&>(scripted) : steady;
+        engine.Setup(&fb, &o.settings, clock);
+    }
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double TimeFrames(PlasmaEngine& engine, uint32_t frames) {
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t f = 0; f < frames; ++f) engine.DrawFrame();
+    return SecondsSince(start);
+}
+
+// The floor: the cheapest possible frame writes the same bytes once. A buffer of its own, so
+// that the picture drawn survives for the outputs.
+double TimeMemset(const RenderOptions& o, uint32_t frames) {
+    FrameBuffer floor(o.width, o.height, o.depth, 1);
+    const size_t bytes = static_cast<size_t>(floor.m_nPitch) * static_cast<size_t>(o.height);
+    const auto start = std::chrono::steady_clock::now();
+    for (uint32_t f = 0; f < frames; ++f) {
+        std::memset(floor.m_pBits, static_cast<int>(f), bytes);
+        // Keep the stores: the compiler may not drop a fill that nobody reads.
+        asm volatile("" : : "r"(floor.m_pBits) : "memory");
+    }
+    return SecondsSince(start);
+}
+
+void ReportBench(std::FILE* to, const RenderOptions& o, double drawSeconds, double fillSeconds) {
+    const double pixels = double(o.width) * o.height * o.frames;
+    auto line = [&](const char* what, double seconds) {
+        std::fprintf(to, "%-9s %dx%dx%d flags 0x%02X: %u frames in %.3f s, %.1f frames/s, %.3f ns/pixel\n",
+                     what, o.width, o.height, o.depth, unsigned(o.settings.flags) & 0xFFu, o.frames,
+                     seconds, seconds > 0 ? o.frames / seconds : 0.0,
+                     pixels > 0 ? seconds * 1e9 / pixels : 0.0);
+    };
+    line("DrawFrame", drawSeconds);
+    line("memset", fillSeconds);
+    std::fprintf(to, "ratio DrawFrame / memset: %.2f\n", fillSeconds > 0 ? drawSeconds / fillSeconds : 0.0);
+}
+
+int Run(const RenderOptions& o) {
+    // Outputs are opened first, so that a bad path fails before any work is done.
+    OutputFile raw, png;
+    std::string error;
+    if (!o.rawPath.empty() && !raw.Open(o.rawPath, error)) return Fail(error);
+    if (!o.pngPath.empty() && !png.Open(o.pngPath, error)) return Fail(error);
+
+    FrameBuffer fb(o.width, o.height, o.depth, 1);  // zero-filled
+    auto engine = std::make_unique<PlasmaEngine>();
+    SetUpEngine(*engine, fb, o);
+    const double drawSeconds = TimeFrames(*engine, o.frames);
+
+    if (!o.rawPath.empty()) {
+        if (!WriteRaw(raw.Stream(), fb)) return Fail("cannot write '" + o.rawPath + "'");
+        if (!raw.Commit(error)) return Fail(error);
+    }
+    if (!o.pngPath.empty()) {
+        if (!WritePng(png.Stream(), fb, error)) return Fail(error + " for '" + o.pngPath + "'");
+        if (!png.Commit(error)) return Fail(error);
+    }
+    if (o.bench) {
+        // Picture data may be on standard output; the report then goes to standard error.
+        std::FILE* to = (o.rawPath == "-" || o.pngPath == "-") ? stderr : stdout;
+        ReportBench(to, o, drawSeconds, TimeMemset(o, o.frames));
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace vt::render_tool
+
+int main(int argc, char** argv) {
+    using namespace vt::render_tool;
+    RenderOptions options;
+    std::string error;
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!ParseRenderOptions(args, options, error)) return Fail(error);
+    if (options.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (!LoadSettings(options, error)) return Fail(error);
+    try {
+        return Run(options);
+    } catch (const std::bad_alloc&) {
+        return Fail("not enough memory for a " + std::to_string(options.width) + "x" +
+                    std::to_string(options.height) + " buffer", 1);
+    }
+}

@@ -1,0 +1,196 @@
+#include "render_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "settings/settings_file.h"
+
+namespace vt::render_tool {
+
+namespace {
+
+// A whole decimal number (or 0x-prefixed hexadecimal), optionally signed, nothing around it.
+bool ParseInt64(const std::string& text, int64_t& out) {
+    if (text.empty() || text.size() > 40) return false;
+    const char* s = text.c_str();
+    const bool negative = *s == '-';
+    if (*s == '+' || *s == '-') ++s;
+    int base = 10;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s += 2;
+    }
+    if (*s == '\0') return false;
+    uint64_t value = 0;
+    for (; *s; ++s) {
+        int digit;
+        if (*s >= '0' && *s <= '9')
+            digit = *s - '0';
+        else if (base == 16 && *s >= 'a' && *s <= 'f')
+            digit = *s - 'a' + 10;
+        else if (base == 16 && *s >= 'A' && *s <= 'F')
+            digit = *s - 'A' + 10;
+        else
+            return false;
+        if (value > (std::numeric_limits<uint64_t>::max() - digit) / base) return false;
+        value = value * base + digit;
+    }
+    if (value > uint64_t{1} << 62) return false;
+    out = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
+    return true;
+}
+
+bool ParseInRange(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+    return ParseInt64(text, out) && out >= lo && out <= hi;
+}
+
+std::vector<std::string> SplitOn(const std::string& text, char sep) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(sep, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+// Nine signed 32-bit numbers in the record's order.
+bool ParseValues(const std::string& text, SaverSettings& s) {
+    const std::vector<std::string> parts = SplitOn(text, ',');
+    if (parts.size() != 9) return false;
+    int32_t v[9];
+    for (int i = 0; i < 9; ++i) {
+        int64_t x;
+        if (!ParseInRange(parts[i], INT32_MIN, INT32_MAX, x)) return false;
+        v[i] = static_cast<int32_t>(x);
+    }
+    s = {v[0], v[1], {v[2], v[3], v[4]}, {v[5], v[6], v[7]}, v[8]};
+    return true;
+}
+
+bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
+    const std::vector<std::string> parts = SplitOn(text, 'x');
+    int64_t a, b;
+    if (parts.size() != 2 || !ParseInRange(parts[0], 1, MAX_SIDE, a) ||
+        !ParseInRange(parts[1], 1, MAX_SIDE, b))
+        return false;
+    w = static_cast<int32_t>(a);
+    h = static_cast<int32_t>(b);
+    return true;
+}
+
+// The options that take an argument, and what they do with it; false: malformed.
+bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions& o,
+                 std::string& error, bool& haveValues) {
+    int64_t x;
+    if (name == "--values") {
+        haveValues = true;
+        if (ParseValues(arg, o.settings)) return true;
+        error = "--values needs nine comma-separated 32-bit integers "
+                "(bump,movement,waves r,g,b,speeds r,g,b,flags), got '" + arg + "'";
+    } else if (name == "--settings") {
+        o.settingsPath = arg;
+        if (!arg.empty()) return true;
+        error = "--settings needs a file name";
+    } else if (name == "--size") {
+        if (ParseSize(arg, o.width, o.height)) return true;
+        error = "--size needs WxH with each side 1.." + std::to_string(MAX_SIDE) + ", got '" + arg + "'";
+    } else if (name == "--depth") {
+        if (ParseInRange(arg, 1, 32, x)) return o.depth = static_cast<int32_t>(x), true;
+        error = "--depth needs a pixel depth 1..32 (drawn: 15, 16, 32), got '" + arg + "'";
+    } else if (name == "--frames") {
+        if (ParseInRange(arg, 0, INT32_MAX, x)) return o.frames = static_cast<uint32_t>(x), true;
+        error = "--frames needs a whole number of frames 0.." + std::to_string(INT32_MAX) + ", got '" + arg + "'";
+    } else if (name == "--tick") {
+        o.scriptedClock = true;
+        if (ParseInRange(arg, 0, UINT32_MAX, x)) return o.tick = static_cast<uint32_t>(x), true;
+        error = "--tick needs a tick count 0..4294967295, got '" + arg + "'";
+    } else if (name == "--spin") {
+        o.scriptedClock = true;
+        if (ParseInRange(arg, 0, UINT32_MAX, x)) return o.spin = static_cast<uint64_t>(x), true;
+        error = "--spin needs a number of draws 0..4294967295, got '" + arg + "'";
+    } else if (name == "--setups") {
+        if (ParseInRange(arg, 1, INT32_MAX, x)) return o.setups = static_cast<uint32_t>(x), true;
+        error = "--setups needs a number of set-ups 1.." + std::to_string(INT32_MAX) + ", got '" + arg + "'";
+    } else if (name == "--raw" || name == "--png") {
+        (name == "--raw" ? o.rawPath : o.pngPath) = arg;
+        if (!arg.empty()) return true;
+        error = name + " needs a file name or -";
+    }
+    return false;
+}
+
+bool TakesArgument(const std::string& name) {
+    for (const char* n : {"--values", "--settings", "--size", "--depth", "--frames", "--tick",
+                          "--spin", "--setups", "--raw", "--png"})
+        if (name == n) return true;
+    return false;
+}
+
+}  // namespace
+
+const char* UsageText() {
+    return "usage: velvet-tide-render [--values b,m,wr,wg,wb,sr,sg,sb,flags | --settings FILE]\n"
+           "                          [--size WxH] [--depth D] [--frames N] [--tick T] [--spin K]\n"
+           "                          [--setups S] [--raw FILE|-] [--png FILE|-] [--bench]\n"
+           "Draws N plasma frames (default 100) of a WxH buffer (default 640x480) at depth D\n"
+           "(default 16; 15, 16 and 32 are drawn, other depths stay blank) from the record\n"
+           "(default 1,87,9,1,1,26,19,14,32). --tick/--spin replace the clock of the set-up:\n"
+           "T is its tick count, K the draws its wait for the next tick discards. --setups runs\n"
+           "the set-up S times and draws with the last. --raw writes the buffer's bytes as in\n"
+           "memory, --png an 8-bit RGB picture (depths 15, 16, 32 only). --bench times the\n"
+           "frames against a memset of the same buffer.\n";
+}
+
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out,
+                        std::string& error) {
+    out = RenderOptions{};
+    bool haveValues = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i], arg;
+        const size_t eq = name.find('=');
+        const bool inlineArg = name.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlineArg) {
+            arg = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (name == "--bench" || name == "--help" || name == "-h") {
+            if (inlineArg) return error = name + " takes no argument", false;
+            (name == "--bench" ? out.bench : out.help) = true;
+            continue;
+        }
+        if (!TakesArgument(name)) return error = "unknown option '" + args[i] + "'", false;
+        if (!inlineArg) {
+            if (i + 1 >= args.size()) return error = name + " needs an argument", false;
+            arg = args[++i];
+        }
+        if (!ApplyOption(name, arg, out, error, haveValues)) return false;
+    }
+    if (haveValues && !out.settingsPath.empty())
+        return error = "--values and --settings both give the record: use one", false;
+    if (!out.pngPath.empty() && !DepthHasPngLayout(out.depth))
+        return error = "--png needs depth 15, 16 or 32 (nothing is drawn at depth " +
+                       std::to_string(out.depth) + ")", false;
+    if (!out.rawPath.empty() && out.rawPath == out.pngPath && out.rawPath != "-")
+        return error = "--raw and --png name the same file '" + out.rawPath + "'", false;
+    if (out.rawPath == "-" && out.pngPath == "-")
+        return error = "--raw and --png cannot both go to standard output", false;
+    return true;
+}
+
+bool LoadSettings(RenderOptions& options, std::string& error) {
+    if (options.settingsPath.empty()) return true;
+    errno = 0;
+    if (TryReadSettingsFile(options.settingsPath, options.settings)) return true;
+    const int err = errno;
+    error = "cannot read settings file '" + options.settingsPath + "'" +
+            (err ? std::string(": ") + std::strerror(err) : std::string());
+    return false;
+}
+
+bool DepthHasPngLayout(int32_t depth) { return depth == 15 || depth == 16 || depth == 32; }
+
+}  // namespace vt::render_tool

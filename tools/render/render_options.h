@@ -1,0 +1,48 @@
+// The command line of velvet-tide-render, parsed into what the tool does. Kept apart from
+// main so that the parsing can be tested without running the tool.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "settings/saver_settings.h"
+
+namespace vt::render_tool {
+
+struct RenderOptions {
+    SaverSettings settings = DEFAULT_SETTINGS;  // --values, or after --settings is read
+    std::string settingsPath;                   // --settings: read by LoadSettings
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t depth = 16;
+    uint32_t frames = 100;
+    // --tick / --spin: a scripted clock for an exact replay; otherwise the steady clock.
+    bool scriptedClock = false;
+    uint32_t tick = 0;
+    uint64_t spin = 0;
+    uint32_t setups = 1;
+    std::string rawPath;  // "-" is standard output
+    std::string pngPath;  // "-" is standard output
+    bool bench = false;
+    bool help = false;
+};
+
+constexpr int32_t MAX_SIDE = 16384;
+
+// The tool's usage text, several lines ending in a newline.
+const char* UsageText();
+
+// Parses the arguments after the program name. On a problem returns false with one line that
+// names it (no trailing newline) in `error`; `out` is then unspecified.
+bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out,
+                        std::string& error);
+
+// Reads the --settings file, if one was given, over the defaults the way the saver does; a
+// file that cannot be opened or read is an error here, unlike in the saver.
+bool LoadSettings(RenderOptions& options, std::string& error);
+
+// Whether a PNG can be made of the buffer: the renderer only draws depths 15, 16 and 32.
+bool DepthHasPngLayout(int32_t depth);
+
+}  // namespace vt::render_tool

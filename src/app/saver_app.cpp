@@ -1,0 +1,67 @@
+#include "app/saver_app.h"
+
+#include <cstring>
+#include <string>
+
+#include "app/dialog_templates.h"
+#include "app/installer.h"
+#include "app/role_decision.h"
+#include "app/window_services.h"
+#include "platform/platform.h"
+#include "settings/config_dialog.h"
+
+namespace vt {
+
+namespace {
+
+constexpr char INSTALLED_FILE_NAME[] = "Velvet Tide.scr";
+// The longest directory we accept, the separator, the name and its terminator all fit.
+static_assert(SYSTEM_DIRECTORY_ROOM - 1 + 1 + sizeof INSTALLED_FILE_NAME <= INSTALLED_PATH_SIZE);
+
+// Constructed during static initialisation, before the framework's start-up runs.
+SaverApp theApp;
+
+}  // namespace
+
+SaverApp::SaverApp() = default;
+SaverApp::~SaverApp() = default;
+
+// A length of SYSTEM_DIRECTORY_ROOM or more means the directory did not fit (the call tells
+// the room it would need and writes nothing usable): treated like a failure, so the path
+// stays inside its buffer whatever the call returns.
+void BuildInstalledPath(char* path) {
+    UINT length = Win().GetSystemDirectoryA(path, SYSTEM_DIRECTORY_ROOM);
+    if (length >= SYSTEM_DIRECTORY_ROOM) length = 0;
+    path[length] = PATH_SEPARATOR;
+    std::strcpy(path + length + 1, INSTALLED_FILE_NAME);
+}
+
+BOOL SaverApp::InitInstance() {
+    // Lives as long as the dialog runs: the help window shows it.
+    char szInstalledPath[INSTALLED_PATH_SIZE];
+    BuildInstalledPath(szInstalledPath);
+    Win().Enable3dControlsStatic();
+
+    // The installer test comes first: an installer start installs even while a copy runs.
+    const RoleChoice choice = DecideRole(m_pszExeName, Win().GetCommandLineA(), m_lpCmdLine);
+    if (choice.role == StartRole::Installer) {
+        RunInstaller(choice.installerSource.c_str(), szInstalledPath);
+    }
+    // Another copy shows the dialog's window, as configuration dialog or as saver.
+    if (Win().FindWindowA(nullptr, CONFIG_DIALOG_CAPTION) != nullptr) Win().exit(0);
+    if (choice.role == StartRole::Preview) Win().exit(0);  // no preview is drawn
+
+    StartConfigDialog(choice.role == StartRole::Saver, szInstalledPath);
+    return FALSE;  // the dialog did not open
+}
+
+int RunApplication() {
+    theApp.m_pszExeName = Win().GetExeName();
+    theApp.m_lpCmdLine = ArgumentTail(Win().GetCommandLineA());
+    theApp.m_pMainWnd = nullptr;
+    // FALSE: the framework ends the application without a message loop.
+    theApp.InitInstance();
+    return 0;
+}
+
+}  // namespace vt

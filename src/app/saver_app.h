@@ -1,0 +1,34 @@
+// The application object and the framework's start-up: the one global SaverApp, and
+// RunApplication, which a backend's main() calls once it has installed its platform.
+#pragma once
+
+#include "app/win_app.h"
+
+namespace vt {
+
+// The product's title: the framework's default caption for its own message boxes.
+inline constexpr const char* APP_TITLE = "SCRNSAVE: Velvet Tide 2.33";
+// Room for the system directory that start-up asks for, and the whole installed-file path.
+constexpr unsigned SYSTEM_DIRECTORY_ROOM = 250;
+constexpr unsigned INSTALLED_PATH_SIZE = 300;
+
+class SaverApp : public WinApp {
+public:
+    SaverApp();
+    ~SaverApp() override;
+
+    // Builds the installed-file path, decides the role and hands over. Every path but a
+    // dialog that could not open ends the process with exit code 0; that one returns FALSE.
+    BOOL InitInstance() override;
+};
+
+// The framework's start-up: fills m_pszExeName and m_lpCmdLine from the platform in force and
+// calls InitInstance. Returns the process's exit code (0) when InitInstance returns.
+int RunApplication();
+
+// The installed screen saver's path into `path` (INSTALLED_PATH_SIZE bytes): the system
+// directory followed by the separator and "Velvet Tide.scr". A directory that cannot be read
+// or does not fit leaves the file name alone after the separator.
+void BuildInstalledPath(char* path);
+
+}  // namespace vt

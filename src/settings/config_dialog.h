@@ -1,0 +1,87 @@
+// The configuration dialog (template 102): the process's main window in the configuration and
+// saver roles. Eight sliders and four check boxes edit the settings record; Test runs the
+// saver with them, OK saves them, and in the saver role the first paint starts the run.
+// Every way out of the dialog ends the process.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "app/dialog.h"
+#include "settings/saver_settings.h"
+
+namespace vt {
+
+// The interlock's message, shown with the caption "Error".
+inline constexpr const char* LOW_QUALITY_WITH_DOUBLE_IMAGE_TEXT =
+    "Low quality (motion blur) doesn't work with Double Image effect";
+// What Visit Homepage opens.
+inline constexpr const char* HOMEPAGE_URL = "https://velvet-tide.example/";
+// The settings file, in the Windows directory.
+inline constexpr const char* SETTINGS_FILE_NAME = "tide2.ini";
+constexpr int IDI_APP_ICON = 128;
+
+// Set just before the saver role's first paint starts the run, so that it starts only once.
+extern BOOL g_bSaverStarted;
+
+class ConfigDialog : public Dialog {
+public:
+    explicit ConfigDialog(Dialog* parent = nullptr);
+
+    // The cursor shown while the minimised window is dragged.
+    HICON OnQueryDragIcon() const;
+
+    // In declaration order; the slider and check fields are exchanged with the controls in
+    // this order too.
+    int32_t m_bSaverMode;
+    SaverSettings m_settings;
+    const char* m_pszInstalledPath;  // not owned: start-up holds it while the dialog runs
+    int32_t m_nSliderWavesBlue;
+    int32_t m_nSliderSpeedBlue;
+    int32_t m_nSliderBump;
+    int32_t m_nSliderWavesGreen;
+    int32_t m_nSliderSpeedGreen;
+    int32_t m_nSliderWavesRed;
+    int32_t m_nSliderSpeedRed;
+    int32_t m_nSliderMovement;
+    int32_t m_bLowQuality;
+    int32_t m_bFractal;
+    int32_t m_bDoubleImage;
+    int32_t m_bDontResize;
+    HICON m_hIcon;
+    // A directory of up to 249 characters, the separator, "tide2.ini" and the terminator.
+    char m_szSettingsPath[260];
+
+protected:
+    void DoDataExchange(DataExchange& dx) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnPaint() override;
+    std::span<const MessageMapEntry> GetMessageMap() const override;
+
+private:
+    void BuildSettingsPath();
+    void LoadSettings();
+    void SaveSettings();
+    void SlidersToSettings();
+    void SettingsToSliders();
+    SliderFields Fields() const;
+    void SetFields(const SliderFields& fields);
+    void PaintIcon();
+
+    void OnTest();
+    void OnHelpButton();
+    void OnDoubleImage();
+    void OnLowQuality();
+    void OnVisitHomepage();
+
+    static const MessageMapEntry s_messageMap[];
+};
+
+// How start-up runs the dialog in the configuration and saver roles: modally, as the
+// application's main window, with `installedPath` for the help window. Returns only when the
+// dialog could not open.
+void StartConfigDialog(bool saverRole, const char* installedPath);
+
+}  // namespace vt

@@ -1,0 +1,189 @@
+// The full-screen saver ("/s") on screens of depth 15, 16 and 24: what it draws, the frame-rate
+// text, and how it ends. The settings are the defaults, which keep the desktop's size.
+#include "e2e_fixture.h"
+
+#include <cmath>
+#include <csignal>
+
+namespace vt::e2e {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+std::string DepthName(const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); }
+
+class SaverRun : public DesktopTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, GetParam())); }
+
+    // Starts "/s" and waits until the plasma covers the screen; the first such picture.
+    std::optional<ScreenPicture> StartSaver(Process& program, const ScreenPicture& desktop) {
+        program = StartProgram({"/s"});
+        if (!program.Started()) return std::nullopt;
+        auto plasma = WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; });
+        if (!plasma) ADD_FAILURE() << "the screen never filled with plasma";
+        return plasma;
+    }
+};
+
+// Every pixel value fits the visual's depth: no stray bit above the colour fields.
+bool FitsTheVisual(const ScreenPicture& picture) {
+    const uint32_t used = static_cast<uint32_t>(picture.red.mask | picture.green.mask | picture.blue.mask);
+    for (uint32_t pixel : picture.raw)
+        if (pixel & ~used) return false;
+    return true;
+}
+
+// At 15 and 16 bits a plain row is made of pairs of equal pixels: pairs start at pixel 0 on
+// even rows and at pixel 1 on odd rows. Share of the pairs that are equal.
+double ShareOfEqualPairs(const ScreenPicture& picture) {
+    long pairs = 0, equal = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = (y & 1); x + 1 < picture.width - 1; x += 2) {
+            ++pairs;
+            equal += picture.RawAt(x, y) == picture.RawAt(x + 1, y);
+        }
+    }
+    return static_cast<double>(equal) / static_cast<double>(pairs);
+}
+
+// The ordered dither: even and odd rows show the same colour rounded two ways. For each
+// channel, the mean of (even row - average of the odd rows above and below) at the same point
+// of the picture, in units of that channel's field. The first pixel of an odd row pair holds
+// the point of the even pair to its left, hence the shift by one.
+struct DitherBias {
+    double red, green, blue;
+};
+
+DitherBias MeasureDitherBias(const ScreenPicture& picture) {
+    double sums[3] = {0, 0, 0};
+    long samples = 0;
+    const ColourField* fields[3] = {&picture.red, &picture.green, &picture.blue};
+    for (int y = 2; y + 1 < picture.height; y += 2) {
+        for (int x = 0; x + 2 < picture.width; x += 2) {
+            ++samples;
+            for (int c = 0; c < 3; ++c) {
+                const double even = fields[c]->Extract(picture.RawAt(x, y));
+                const double above = fields[c]->Extract(picture.RawAt(x + 1, y - 1));
+                const double below = fields[c]->Extract(picture.RawAt(x + 1, y + 1));
+                sums[c] += even - (above + below) / 2;
+            }
+        }
+    }
+    return {sums[0] / samples, sums[1] / samples, sums[2] / samples};
+}
+
+TEST_P(SaverRun, DrawsPlasmaOverTheWholeScreenInTheScreensFormat) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    const auto first = StartSaver(program, desktop);
+    ASSERT_TRUE(first);
+    // A later frame, so that nothing of the start-up is in the picture.
+    const auto plasma = WaitForPicture([&](const ScreenPicture& p) { return p.raw != first->raw; });
+    ASSERT_TRUE(plasma) << "the plasma does not move";
+
+    EXPECT_GE(ShareDiffering(*plasma, desktop), 0.95) << "the plasma does not cover the screen";
+    EXPECT_GT(DistinctColours(*plasma), 200u) << "the picture is nearly uniform";
+    EXPECT_TRUE(FitsTheVisual(*plasma)) << "pixels carry bits outside the depth-" << GetParam() << " visual";
+
+    const DitherBias bias = MeasureDitherBias(*plasma);
+    const std::string measured = "dither bias (fields): red " + std::to_string(bias.red) + ", green " +
+                                 std::to_string(bias.green) + ", blue " + std::to_string(bias.blue);
+    switch (GetParam()) {
+    case 15:
+        // 5-5-5: even rows round red and blue up, odd rows green.
+        EXPECT_GT(ShareOfEqualPairs(*plasma), 0.97) << "the picture is not drawn in pixel pairs";
+        EXPECT_GT(bias.red, 0.1) << measured;
+        EXPECT_LT(bias.green, -0.1) << measured;
+        EXPECT_GT(bias.blue, 0.1) << measured << " (rounded as 5-6-5 would be?)";
+        break;
+    case 16:
+        // 5-6-5: even rows round red up, odd rows green and blue.
+        EXPECT_GT(ShareOfEqualPairs(*plasma), 0.97) << "the picture is not drawn in pixel pairs";
+        EXPECT_GT(bias.red, 0.1) << measured;
+        EXPECT_LT(bias.green, -0.1) << measured;
+        EXPECT_LT(bias.blue, -0.1) << measured << " (rounded as 5-5-5 would be?)";
+        break;
+    default:
+        // 32-bit frame buffer: no dither at all; what is left is the plasma's own curvature.
+        EXPECT_LT(std::fabs(bias.red), 1.0) << measured;
+        EXPECT_LT(std::fabs(bias.green), 1.0) << measured;
+        EXPECT_LT(std::fabs(bias.blue), 1.0) << measured;
+        break;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+    EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
+}
+
+// White text pixels in the area where the frame rate is written (x 10, y height - 30).
+int FrameRateTextPixels(const ScreenPicture& picture) {
+    int white = 0;
+    for (int y = picture.height - 40; y < picture.height - 5; ++y)
+        for (int x = 5; x < 200; ++x) white += picture.RgbAt(x, y) == 0xFFFFFF;
+    return white;
+}
+constexpr int kTextPixels = 20;
+
+TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    ASSERT_TRUE(StartSaver(program, desktop));
+    // The run began at the latest when its first frame was seen.
+    const auto started = Clock::now();
+    auto since = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(); };
+
+    long shownAt = -1;
+    long goneAt = -1;
+    WaitUntil(
+        [&] {
+            const auto picture = Server().Grab();
+            if (!picture) return false;
+            const bool shown = FrameRateTextPixels(*picture) >= kTextPixels;
+            if (shown && shownAt < 0) shownAt = since();
+            if (!shown && shownAt >= 0) goneAt = since();
+            return goneAt >= 0;
+        },
+        milliseconds{20000}, milliseconds{5});
+
+    ASSERT_GE(shownAt, 0) << "no frame-rate text appeared at the bottom left";
+    // Generous bounds: the start is seen a little after the run's own start, and a loaded
+    // machine grabs the screen late.
+    EXPECT_GE(shownAt, 4500) << "the frame rate appeared before 5 s";
+    EXPECT_LE(shownAt, 7000) << "the frame rate appeared long after 5 s";
+    ASSERT_GE(goneAt, 0) << "the frame-rate text stayed on the screen";
+    EXPECT_GE(goneAt, 5500) << "the frame rate went away before 6 s";
+    EXPECT_LE(goneAt, 8500) << "the frame rate stayed long after 6 s";
+
+    ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+    EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
+}
+
+// A 1-pixel pointer move or a key press ends the run; the desktop comes back unchanged.
+TEST_P(SaverRun, EndsOnAPointerMove) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    ASSERT_TRUE(StartSaver(program, desktop));
+    ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+    EXPECT_EQ(ExpectExit(program, "a 1-pixel pointer move"), 0);
+    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
+        << "the desktop did not come back as it was";
+}
+
+TEST_P(SaverRun, EndsOnAKeyPress) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    ASSERT_TRUE(StartSaver(program, desktop));
+    const auto window = FindWindowNamed(Server().Dpy(), kDialogCaption);
+    ASSERT_TRUE(window) << "the saver's window has not the dialog's caption";
+    ASSERT_NO_FATAL_FAILURE(PressKeys(*window, {"a"}));
+    EXPECT_EQ(ExpectExit(program, "a key press"), 0);
+    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
+        << "the desktop did not come back as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screen, SaverRun, ::testing::Values(15, 16, 24), DepthName);
+
+}  // namespace
+}  // namespace vt::e2e

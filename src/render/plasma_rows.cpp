@@ -21,13 +21,11 @@ struct Walk {
         u += du;
         v += dv;
     }
-    // The sine index of the current point: 0..1020 with the set-up's colour sine. The mask
-    // changes nothing for it and keeps a tampered sine inside the table.
-    uint32_t Sine(const int32_t* sine) const {
-        return (U(sine[u >> 22]) + U(sine[v >> 22])) & 0x3FFu;
-    }
-    // The pattern index of the fractal effect: sharp edges from the XOR of U and V.
-    uint32_t Pattern() const { return (u ^ v) >> 22; }
+    // The sine index of the current point, 0..1020.
+    uint32_t Sine(const uint16_t* sine) const { return uint32_t{sine[u >> 22]} + sine[v >> 22]; }
+    // The pattern index of the fractal effect: sharp edges from the XOR of U and V. Written as
+    // the XOR of the two sine positions, which equals (u ^ v) >> 22 and reuses their shifts.
+    uint32_t Pattern() const { return (u >> 22) ^ (v >> 22); }
 };
 
 // Two divisions per row, none per pixel.
@@ -45,28 +43,28 @@ void Store16(uint8_t* p, uint32_t pixel) {
 }
 void Store32(uint8_t* p, uint32_t pixel) { std::memcpy(p, &pixel, 4); }
 // Two 16-bit pixels, `first` at the lower address.
-void StorePair(uint8_t* p, uint32_t first, uint32_t second) { Store32(p, first | second << 16); }
+uint32_t Pair(uint32_t first, uint32_t second) { return first | second << 16; }
 
-void Row32(uint8_t* row, int32_t w, Walk k, const int32_t* sine, const uint32_t* table) {
+void Row32(uint8_t* row, int32_t w, Walk k, const uint16_t* sine, const uint32_t* table) {
+#pragma GCC unroll 4
     for (int32_t x = 0; x < w; ++x, k.Step()) Store32(row + 4 * size_t(x), table[k.Sine(sine)]);
 }
 
 // Each pixel the sum of a sine colour and a pattern colour, both at half brightness.
-void Row32Fractal(uint8_t* row, int32_t w, Walk k, const int32_t* sine, const uint32_t* table) {
+void Row32Fractal(uint8_t* row, int32_t w, Walk k, const uint16_t* sine, const uint32_t* table) {
+#pragma GCC unroll 4
     for (int32_t x = 0; x < w; ++x, k.Step())
         Store32(row + 4 * size_t(x), table[k.Sine(sine)] + table[k.Pattern()]);
 }
 
-// One point per pair of equal pixels, at the pair's number 2k. Even rows start their pairs at
-// pixel 0, odd rows at pixel 1 (brickwork); an odd row's pixel 0, and its last pixel when the
-// width is even, are left as they were.
-void Row16(uint8_t* row, int32_t pairs, Walk k, const int32_t* sine, const uint16_t* table) {
+// One point per pair of equal pixels, at the pair's number 2k; `pairs` holds each table pixel
+// twice over. Even rows start their pairs at pixel 0, odd rows at pixel 1 (brickwork); an odd
+// row's pixel 0, and its last pixel when the width is even, are left as they were.
+void Row16(uint8_t* row, int32_t count, Walk k, const uint16_t* sine, const uint32_t* pairs) {
     k.du *= 2;
     k.dv *= 2;
-    for (int32_t i = 0; i < pairs; ++i, k.Step()) {
-        const uint32_t pixel = table[k.Sine(sine)];
-        StorePair(row + 4 * size_t(i), pixel, pixel);
-    }
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < count; ++i, k.Step()) Store32(row + 4 * size_t(i), pairs[k.Sine(sine)]);
 }
 
 // Each pair holds the sine colour and the pattern colour of one point: sine first on even rows
@@ -74,20 +72,18 @@ void Row16(uint8_t* row, int32_t pairs, Walk k, const int32_t* sine, const uint1
 // that the two interleave like a chessboard. An odd width ends in half a pair: only its first
 // pixel lies inside the row, and nothing is written past the row's end.
 template <bool OddRow>
-void Row16Fractal(uint8_t* row, int32_t w, Walk k, const int32_t* sine, const uint16_t* table) {
+void Row16Fractal(uint8_t* row, int32_t w, Walk k, const uint16_t* sine, const uint16_t* table) {
     if (!OddRow) k.Step();
     k.du *= 2;
     k.dv *= 2;
-    const int32_t pairs = w / 2;
-    for (int32_t i = 0; i < pairs; ++i, k.Step()) {
+    const int32_t count = w / 2;
+#pragma GCC unroll 4
+    for (int32_t i = 0; i < count; ++i, k.Step()) {
         const uint32_t s = table[k.Sine(sine)];
         const uint32_t t = table[k.Pattern()];
-        if (OddRow)
-            StorePair(row + 4 * size_t(i), t, s);
-        else
-            StorePair(row + 4 * size_t(i), s, t);
+        Store32(row + 4 * size_t(i), OddRow ? Pair(t, s) : Pair(s, t));
     }
-    if (w & 1) Store16(row + 4 * size_t(pairs), table[OddRow ? k.Pattern() : k.Sine(sine)]);
+    if (w & 1) Store16(row + 4 * size_t(count), table[OddRow ? k.Pattern() : k.Sine(sine)]);
 }
 
 template <class WriteRow>
@@ -101,12 +97,20 @@ void EveryOtherRow(uint8_t* bits, size_t rowBytes, int32_t w, int32_t h, int32_t
 
 }  // namespace
 
+Pass::Pass(const PlasmaEngine& engine, uint8_t* bits, int32_t width, int32_t height)
+    : m_engine(engine), m_pBits(bits), m_nWidth(width), m_nHeight(height) {
+    for (int i = 0; i < 1024; ++i) {
+        const int32_t v = engine.m_nColourSine[i];
+        m_wSine[i] = static_cast<uint16_t>(v < 0 ? 0 : v > 510 ? 510 : v);
+    }
+}
+
 void Pass::Draw(int32_t first, Corners start, const Corners& step) const {
     const PlasmaEngine& e = m_engine;
     const int32_t w = m_nWidth;
     const bool fractal = (e.m_nFlags & SETTINGS_FRACTAL) != 0;
     const bool oddRows = (first & 1) != 0;
-    const int32_t* sine = e.m_nColourSine;
+    const uint16_t* sine = m_wSine;
     auto rows = [&](size_t bytesPerPixel, auto writeRow) {
         EveryOtherRow(m_pBits, bytesPerPixel * size_t(w), w, m_nHeight, first, start, step,
                       writeRow);
@@ -123,14 +127,19 @@ void Pass::Draw(int32_t first, Corners start, const Corners& step) const {
     if (e.m_nDepth != 15 && e.m_nDepth != 16) return;
 
     const uint16_t* table = oddRows ? e.m_wOddTable : e.m_wEvenTable;
-    if (fractal && oddRows)
+    if (fractal && oddRows) {
         rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<true>(row, w, k, sine, table); });
-    else if (fractal)
+    } else if (fractal) {
         rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<false>(row, w, k, sine, table); });
-    else if (oddRows)
-        rows(2, [&](uint8_t* row, Walk k) { Row16(row + 2, (w - 1) / 2, k, sine, table); });
-    else
-        rows(2, [&](uint8_t* row, Walk k) { Row16(row, w / 2, k, sine, table); });
+    } else {
+        // Both pixels of a pair in one word: one look-up and one store per pair.
+        uint32_t pairs[1024];
+        for (int i = 0; i < 1024; ++i) pairs[i] = Pair(table[i], table[i]);
+        if (oddRows)
+            rows(2, [&](uint8_t* row, Walk k) { Row16(row + 2, (w - 1) / 2, k, sine, pairs); });
+        else
+            rows(2, [&](uint8_t* row, Walk k) { Row16(row, w / 2, k, sine, pairs); });
+    }
 }
 
 }  // namespace vt::plasma_rows

@@ -17,11 +17,10 @@ struct Corners {
 };
 
 // Draws every other row of one buffer with the engine's depth (15, 16 or 32), fractal switch
-// and tables, which it reads at each Draw.
+// and tables, as they are when the pass is made (one pass per frame).
 class Pass {
 public:
-    Pass(const PlasmaEngine& engine, uint8_t* bits, int32_t width, int32_t height)
-        : m_engine(engine), m_pBits(bits), m_nWidth(width), m_nHeight(height) {}
+    Pass(const PlasmaEngine& engine, uint8_t* bits, int32_t width, int32_t height);
 
     // Rows first, first + 2, ... below the height, the first from `start`, each next one with
     // the values moved by `step`. An even `first` draws even rows, an odd one odd rows.
@@ -32,6 +31,10 @@ private:
     uint8_t* m_pBits;
     int32_t m_nWidth;
     int32_t m_nHeight;
+    // The frame's colour sine, clamped to 0..510 so that the sum of two entries always lies
+    // inside the 1024-entry pixel tables without a mask in the inner loop; 16 bits to keep the
+    // tables the loop reads small in the cache.
+    uint16_t m_wSine[1024];
 };
 
 }  // namespace plasma_rows

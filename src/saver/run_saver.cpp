@@ -1,0 +1,117 @@
+#include "saver/run_saver.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/window_services.h"
+#include "display/display_mode.h"
+#include "display/display_services.h"
+#include "display/frame_buffer.h"
+#include "display/screen_surface.h"
+#include "platform/platform.h"
+#include "render/plasma_engine.h"
+#include "saver/platform_tick_source.h"
+
+namespace vt {
+
+namespace {
+
+// The renderer draws 15, 16 and 32 bits; a 24-bit screen gets 32-bit frames and an 8-bit one
+// 15-bit frames, converted on the way to the screen. Any other depth goes through unchanged
+// (the renderer then draws nothing).
+int32_t BufferDepthFor(int32_t screenBits) {
+    if (screenBits == 24) return 32;
+    if (screenBits == 8) return 15;
+    return screenBits;
+}
+
+// The whole screen into the screen copy, through a surface that lives just for this.
+void TakeScreenCopy(const ScreenSurface& display, const FrameBuffer& copy) {
+    ScreenSurface grab(0, 0, display.m_nWidth, display.m_nHeight);
+    grab.OpenDisplay();
+    grab.m_hSrcDC = copy.m_hMemDC;
+    grab.BlitBack();
+}
+
+// The screen copy back onto the screen, the same way.
+void PutScreenCopyBack(const ScreenSurface& display, const FrameBuffer& copy) {
+    ScreenSurface restore(0, 0, display.m_nWidth, display.m_nHeight);
+    restore.OpenDisplay();
+    restore.m_hSrcDC = copy.m_hMemDC;
+    restore.Blit();
+}
+
+// The frame rate shows between five and six seconds into the run.
+bool InFrameRateSecond(int32_t elapsed) { return elapsed > 5000 && elapsed < 6000; }
+
+// Everything of the run between the mode switch and the window's move back: the surfaces,
+// buffers and renderer live here, so they are all freed before the window moves and the mode
+// is restored, and on every way out.
+void RunFrames(HWND hWnd, const SaverSettings& settings) {
+    ScreenSurface display(0, 0, 0, 0);
+    display.OpenDisplay();  // measured after the switch: the buffers fit the real mode
+    FrameBuffer frame(display.m_nWidth, display.m_nHeight, BufferDepthFor(display.m_nBits), 1);
+    FrameBuffer screenCopy(display.m_nWidth, display.m_nHeight, 16, 0);
+    // Taken before the window covers the screen, so the copy holds the desktop.
+    TakeScreenCopy(display, screenCopy);
+    Win().SetWindowPos(hWnd, HWND_TOPMOST, -1000, -1000, 7000, 5000, 0);
+
+    PlasmaEngine engine;
+    PlatformTickSource clock;
+    engine.Setup(&frame, &settings, clock);
+    display.SetSource(&frame);
+
+    Win().SetCursor(nullptr);
+    POINT first{};
+    Win().GetCursorPos(&first);
+    const DWORD start = Win().GetTickCount();
+    int32_t count = 0;
+    double rate = 0.0;
+    std::string text;
+    Gdi().SetTextColor(display.m_hScreenDC, 0x00FFFFFF);
+    Gdi().SetBkMode(display.m_hScreenDC, TRANSPARENT);
+
+    for (;;) {
+        engine.DrawFrame();
+        ++count;
+        // Signed, so that a clock wrapping during the run still gives the time since start.
+        const int32_t elapsed = static_cast<int32_t>(Win().GetTickCount() - start);
+        display.Blit();
+        if (InFrameRateSecond(elapsed)) {
+            if (rate == 0.0) {  // formatted once, on the first frame inside that second
+                rate = count * 1000.0 / elapsed;
+                char buffer[64];
+                std::snprintf(buffer, sizeof buffer, "%4.2f FPS", rate);
+                text = buffer;
+            }
+            Gdi().TextOutA(display.m_hScreenDC, 10, display.m_nHeight - 30, text.c_str(),
+                           static_cast<int>(text.size()));
+        }
+        POINT now{};
+        Win().GetCursorPos(&now);
+        // A key press ends the run through the same test as a moved pointer.
+        MSG msg{};
+        if (Win().PeekMessageA(&msg, hWnd, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) first.x = -1;
+        if (now.x != first.x || now.y != first.y) break;
+    }
+
+    PutScreenCopyBack(display, screenCopy);
+}
+
+}  // namespace
+
+void RunSaver(HWND hWnd, int32_t bSaverMode, const SaverSettings& settings) {
+    DisplayMode mode;
+    if (!(settings.flags & SETTINGS_DONT_RESIZE)) mode.SetMode(640, 480, 16);  // refusal is fine
+    RECT rect{};
+    Win().GetWindowRect(hWnd, &rect);  // after the switch: where the window is now
+
+    RunFrames(hWnd, settings);
+
+    Win().SetWindowPos(hWnd, HWND_TOPMOST, -100, -100, 6000, 4500, 0);
+    if (!bSaverMode)  // Test: back where it was, no longer above everything
+        Win().SetWindowPos(hWnd, HWND_NOTOPMOST, rect.left, rect.top, rect.right - rect.left,
+                           rect.bottom - rect.top, 0);
+}  // the display mode comes back last
+
+}  // namespace vt

@@ -1,0 +1,257 @@
+#include "settings/config_dialog.h"
+
+#include <cstring>
+
+#include "app/dialog_templates.h"
+#include "app/win_app.h"
+#include "platform/platform.h"
+#include "saver/run_saver.h"
+#include "settings/help_dialog.h"
+#include "settings/settings_file.h"
+
+namespace vt {
+
+BOOL g_bSaverStarted = 0;
+
+namespace {
+
+// The room GetWindowsDirectoryA is given for the directory.
+constexpr UINT DIRECTORY_ROOM = 250;
+
+// Makes the dialog the application's main window while it runs, also when a handler ends the
+// process by unwinding through here (as the simulated desktop's exit does).
+class MainWindowScope {
+public:
+    explicit MainWindowScope(Dialog* dialog) : m_pApp(AfxGetApp()) {
+        if (m_pApp) m_pApp->m_pMainWnd = dialog;
+    }
+    ~MainWindowScope() {
+        if (m_pApp) m_pApp->m_pMainWnd = nullptr;
+    }
+    MainWindowScope(const MainWindowScope&) = delete;
+    MainWindowScope& operator=(const MainWindowScope&) = delete;
+
+private:
+    WinApp* m_pApp;
+};
+
+// The paint bracket of a WM_PAINT (CPaintDC).
+class PaintDC {
+public:
+    explicit PaintDC(HWND hwnd) : m_hWnd(hwnd), m_hDC(Win().BeginPaint(hwnd)) {}
+    ~PaintDC() { Win().EndPaint(m_hWnd); }
+    PaintDC(const PaintDC&) = delete;
+    PaintDC& operator=(const PaintDC&) = delete;
+    HDC Handle() const { return m_hDC; }
+
+private:
+    HWND m_hWnd;
+    HDC m_hDC;
+};
+
+}  // namespace
+
+const MessageMapEntry ConfigDialog::s_messageMap[] = {
+    OnNotify(BN_CLICKED, IDC_TEST, &ConfigDialog::OnTest),
+    OnNotify(BN_CLICKED, IDC_HELP_BUTTON, &ConfigDialog::OnHelpButton),
+    OnNotify(BN_CLICKED, IDC_DOUBLE_IMAGE, &ConfigDialog::OnDoubleImage),
+    OnNotify(BN_CLICKED, IDC_LOW_QUALITY, &ConfigDialog::OnLowQuality),
+    OnNotify(BN_CLICKED, IDC_CANCEL, &ConfigDialog::OnCancel),
+    OnNotify(BN_CLICKED, IDC_VISIT_HOMEPAGE, &ConfigDialog::OnVisitHomepage),
+};
+
+ConfigDialog::ConfigDialog(Dialog* parent)
+    : Dialog(ConfigDialogTemplate(), parent),
+      m_bSaverMode(0),
+      m_settings(DEFAULT_SETTINGS),
+      m_pszInstalledPath(nullptr),
+      m_nSliderWavesBlue(0),
+      m_nSliderSpeedBlue(0),
+      m_nSliderBump(0),
+      m_nSliderWavesGreen(0),
+      m_nSliderSpeedGreen(0),
+      m_nSliderWavesRed(0),
+      m_nSliderSpeedRed(0),
+      m_nSliderMovement(0),
+      m_bLowQuality(0),
+      m_bFractal(0),
+      m_bDoubleImage(0),
+      m_bDontResize(1),
+      m_hIcon(Win().LoadIconA(IDI_APP_ICON)),
+      m_szSettingsPath{} {}
+
+std::span<const MessageMapEntry> ConfigDialog::GetMessageMap() const {
+    return s_messageMap;
+}
+
+void ConfigDialog::DoDataExchange(DataExchange& dx) {
+    DDX_Slider(dx, IDC_SLIDER_WAVES_BLUE, m_nSliderWavesBlue);
+    DDX_Slider(dx, IDC_SLIDER_SPEED_BLUE, m_nSliderSpeedBlue);
+    DDX_Slider(dx, IDC_SLIDER_BUMP, m_nSliderBump);
+    DDX_Slider(dx, IDC_SLIDER_WAVES_GREEN, m_nSliderWavesGreen);
+    DDX_Slider(dx, IDC_SLIDER_SPEED_GREEN, m_nSliderSpeedGreen);
+    DDX_Slider(dx, IDC_SLIDER_WAVES_RED, m_nSliderWavesRed);
+    DDX_Slider(dx, IDC_SLIDER_SPEED_RED, m_nSliderSpeedRed);
+    DDX_Slider(dx, IDC_SLIDER_MOVEMENT, m_nSliderMovement);
+    DDX_Check(dx, IDC_LOW_QUALITY, m_bLowQuality);
+    DDX_Check(dx, IDC_FRACTAL, m_bFractal);
+    DDX_Check(dx, IDC_DOUBLE_IMAGE, m_bDoubleImage);
+    DDX_Check(dx, IDC_DONT_RESIZE, m_bDontResize);
+}
+
+BOOL ConfigDialog::OnInitDialog() {
+    Dialog::OnInitDialog();
+    Win().SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    Win().SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    BuildSettingsPath();
+    LoadSettings();
+    return TRUE;
+}
+
+// ---- settings file ----
+
+// A length of 250 or more means the directory did not fit (the call then tells the room it
+// needs and writes nothing we can use): taken as a failure, like 0, so the path stays within
+// the buffer and is never made from a cut-off directory.
+void ConfigDialog::BuildSettingsPath() {
+    UINT length = Win().GetWindowsDirectoryA(m_szSettingsPath, DIRECTORY_ROOM);
+    if (length >= DIRECTORY_ROOM) length = 0;
+    m_szSettingsPath[length] = PATH_SEPARATOR;
+    std::strcpy(m_szSettingsPath + length + 1, SETTINGS_FILE_NAME);
+}
+
+void ConfigDialog::LoadSettings() {
+    m_settings = DEFAULT_SETTINGS;
+    m_settings = ReadSettingsFile(m_szSettingsPath);  // missing or short: over the defaults
+    SettingsToSliders();
+}
+
+// A file that cannot be written is not reported; the old file then stays as it was.
+void ConfigDialog::SaveSettings() {
+    SettingsFileWriter writer(m_szSettingsPath);
+    if (!writer.IsOpen()) return;
+    SlidersToSettings();
+    writer.Commit(m_settings);
+}
+
+void ConfigDialog::SlidersToSettings() {
+    UpdateData(TRUE);
+    m_settings = FieldsToSettings(Fields());
+}
+
+// The fields take the formula's raw positions; the sliders clamp them as they show them.
+void ConfigDialog::SettingsToSliders() {
+    SetFields(SettingsToFields(m_settings));
+    UpdateData(FALSE);
+}
+
+SliderFields ConfigDialog::Fields() const {
+    return {m_nSliderWavesBlue, m_nSliderSpeedBlue,  m_nSliderBump,     m_nSliderWavesGreen,
+            m_nSliderSpeedGreen, m_nSliderWavesRed,  m_nSliderSpeedRed, m_nSliderMovement,
+            m_bLowQuality,       m_bFractal,         m_bDoubleImage,    m_bDontResize};
+}
+
+void ConfigDialog::SetFields(const SliderFields& f) {
+    m_nSliderWavesBlue = f.m_nSliderWavesBlue;
+    m_nSliderSpeedBlue = f.m_nSliderSpeedBlue;
+    m_nSliderBump = f.m_nSliderBump;
+    m_nSliderWavesGreen = f.m_nSliderWavesGreen;
+    m_nSliderSpeedGreen = f.m_nSliderSpeedGreen;
+    m_nSliderWavesRed = f.m_nSliderWavesRed;
+    m_nSliderSpeedRed = f.m_nSliderSpeedRed;
+    m_nSliderMovement = f.m_nSliderMovement;
+    m_bLowQuality = f.m_bLowQuality;
+    m_bFractal = f.m_bFractal;
+    m_bDoubleImage = f.m_bDoubleImage;
+    m_bDontResize = f.m_bDontResize;
+}
+
+// ---- painting: the saver role's run starts here ----
+
+void ConfigDialog::OnPaint() {
+    if (Win().IsIconic(m_hWnd)) {
+        PaintIcon();
+    } else if (m_bSaverMode == 0) {
+        Dialog::OnPaint();
+    } else if (g_bSaverStarted == 0) {
+        // The record goes to the run exactly as loaded: no slider conversion in between.
+        g_bSaverStarted = 1;
+        RunSaver(m_hWnd, m_bSaverMode, m_settings);
+        Win().exit(0);
+    }
+}
+
+void ConfigDialog::PaintIcon() {
+    PaintDC dc(m_hWnd);
+    Win().SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.Handle()), 0);
+    const int cxIcon = Win().GetSystemMetrics(SM_CXICON);
+    const int cyIcon = Win().GetSystemMetrics(SM_CYICON);
+    RECT rect{};
+    Win().GetClientRect(m_hWnd, &rect);
+    const int x = (rect.right - rect.left - cxIcon + 1) / 2;
+    const int y = (rect.bottom - rect.top - cyIcon + 1) / 2;
+    Win().DrawIcon(dc.Handle(), x, y, m_hIcon);
+}
+
+HICON ConfigDialog::OnQueryDragIcon() const {
+    return m_hIcon;
+}
+
+// ---- buttons ----
+
+// Runs the saver with what the controls show now; nothing is saved.
+void ConfigDialog::OnTest() {
+    SlidersToSettings();
+    RunSaver(m_hWnd, m_bSaverMode, m_settings);
+}
+
+void ConfigDialog::OnOK() {
+    SaveSettings();
+    Win().exit(0);
+}
+
+void ConfigDialog::OnCancel() {
+    Win().exit(0);
+}
+
+void ConfigDialog::OnHelpButton() {
+    HelpDialog help(nullptr);  // owned by the main window, this dialog
+    help.SetHelpText(m_pszInstalledPath);
+    help.DoModal();
+}
+
+// By the time these run the clicked box has toggled itself already.
+void ConfigDialog::OnDoubleImage() {
+    UpdateData(TRUE);
+    if (m_bDoubleImage != 0) {
+        m_bLowQuality = 0;
+        UpdateData(FALSE);
+    }
+}
+
+// Looks at Double Image alone, so a click that cleared Low quality while Double Image is set
+// shows the message too.
+void ConfigDialog::OnLowQuality() {
+    UpdateData(TRUE);
+    if (m_bDoubleImage != 0) {
+        MessageBox(LOW_QUALITY_WITH_DOUBLE_IMAGE_TEXT, "Error", MB_OK);
+        m_bLowQuality = 0;
+        UpdateData(FALSE);
+    }
+}
+
+void ConfigDialog::OnVisitHomepage() {
+    Win().ShellExecuteA(nullptr, nullptr, HOMEPAGE_URL, "", "", SW_HIDE);
+}
+
+// ---- start from InitInstance ----
+
+void StartConfigDialog(bool saverRole, const char* installedPath) {
+    ConfigDialog dialog(nullptr);
+    if (saverRole) dialog.m_bSaverMode = 1;
+    MainWindowScope mainWindow(&dialog);
+    dialog.m_pszInstalledPath = installedPath;
+    dialog.DoModal();
+}
+
+}  // namespace vt

@@ -1,0 +1,226 @@
+// velvet-tide-render's command line, settings file, PNG pixel conversion and all-or-nothing
+// output files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/frame_buffer.h"
+#include "frame_writers.h"
+#include "output_file.h"
+#include "render_options.h"
+
+namespace vt::render_tool {
+namespace {
+
+bool Parse(const std::vector<std::string>& args, RenderOptions& o, std::string& error) {
+    return ParseRenderOptions(args, o, error);
+}
+
+TEST(RenderToolOptions, DefaultsAreTheSaversRecordAt640x480x16For100Frames) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({}, o, error)) << error;
+    EXPECT_EQ(std::memcmp(&o.settings, &DEFAULT_SETTINGS, sizeof o.settings), 0);
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 480);
+    EXPECT_EQ(o.depth, 16);
+    EXPECT_EQ(o.frames, 100u);
+    EXPECT_FALSE(o.scriptedClock);
+    EXPECT_EQ(o.setups, 1u);
+    EXPECT_TRUE(o.rawPath.empty());
+    EXPECT_TRUE(o.pngPath.empty());
+    EXPECT_FALSE(o.bench);
+}
+
+TEST(RenderToolOptions, ReadsEveryOption) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(Parse({"--values", "-3,2147483647,0,1,26,101,-101,0x10,0x39", "--size", "7x5",
+                       "--depth=32", "--frames", "0", "--tick", "4294967295", "--spin", "12",
+                       "--setups", "3", "--raw", "-", "--png", "out.png", "--bench"},
+                      o, error))
+        << error;
+    const SaverSettings want{-3, 2147483647, {0, 1, 26}, {101, -101, 16}, 0x39};
+    EXPECT_EQ(std::memcmp(&o.settings, &want, sizeof want), 0);
+    EXPECT_EQ(o.width, 7);
+    EXPECT_EQ(o.height, 5);
+    EXPECT_EQ(o.depth, 32);
+    EXPECT_EQ(o.frames, 0u);
+    EXPECT_TRUE(o.scriptedClock);
+    EXPECT_EQ(o.tick, 4294967295u);
+    EXPECT_EQ(o.spin, 12u);
+    EXPECT_EQ(o.setups, 3u);
+    EXPECT_EQ(o.rawPath, "-");
+    EXPECT_EQ(o.pngPath, "out.png");
+    EXPECT_TRUE(o.bench);
+
+    ASSERT_TRUE(Parse({"--spin", "0"}, o, error));
+    EXPECT_TRUE(o.scriptedClock);  // either of the two replaces the clock
+    EXPECT_EQ(o.tick, 0u);
+    ASSERT_TRUE(Parse({"--size", "16384x1", "--depth", "24", "--raw", "x"}, o, error));
+}
+
+TEST(RenderToolOptions, RefusesBadInputWithOneLineNamingIt) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;
+    };
+    const Case cases[] = {
+        {{"--colour"}, "--colour"},
+        {{"-x"}, "-x"},
+        {{"--size", "0x480"}, "--size"},
+        {{"--size", "640x16385"}, "--size"},
+        {{"--size", "640"}, "--size"},
+        {{"--size", "640x480x2"}, "--size"},
+        {{"--size", "-640x480"}, "--size"},
+        {{"--values", "1,2,3"}, "--values"},
+        {{"--values", "1,2,3,4,5,6,7,8,9,10"}, "--values"},
+        {{"--values", "1,2,3,4,5,6,7,8,"}, "--values"},
+        {{"--values", "1,2,3,4,5,6,7,8,2147483648"}, "--values"},
+        {{"--values", "1,2,3,4,5,6,7,8,9 "}, "--values"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "-1"}, "--frames"},
+        {{"--frames", "ten"}, "--frames"},
+        {{"--frames", ""}, "--frames"},
+        {{"--depth", "0"}, "--depth"},
+        {{"--tick", "4294967296"}, "--tick"},
+        {{"--spin", "-2"}, "--spin"},
+        {{"--setups", "0"}, "--setups"},
+        {{"--raw"}, "--raw"},
+        {{"--bench=1"}, "--bench"},
+        {{"--values", "1,87,9,1,1,26,19,14,32", "--settings", "f"}, "--settings"},
+        {{"--depth", "24", "--png", "x.png"}, "--png"},
+        {{"--raw", "-", "--png", "-"}, "standard output"},
+        {{"--raw", "same", "--png", "same"}, "same"},
+    };
+    for (const Case& c : cases) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, o, error)) << c.args[0];
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// A scratch directory of the test's own, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir() {
+        char name[] = "/tmp/vt-render-test-XXXXXX";
+        m_strPath = mkdtemp(name);
+    }
+    ~ScratchDir() { std::system(("rm -rf '" + m_strPath + "'").c_str()); }
+    std::string File(const char* name) const { return m_strPath + "/" + name; }
+    size_t Entries() const {
+        std::string cmd = "ls -A '" + m_strPath + "' | wc -l";
+        std::FILE* p = popen(cmd.c_str(), "r");
+        unsigned n = 0;
+        if (p && std::fscanf(p, "%u", &n) != 1) n = 999;
+        if (p) pclose(p);
+        return n;
+    }
+
+private:
+    std::string m_strPath;
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::string s;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+        std::fclose(f);
+    }
+    return s;
+}
+
+TEST(RenderToolSettings, ReadsTheFileOverTheDefaultsAndRefusesAnUnreadableOne) {
+    ScratchDir dir;
+    // Eight bytes: bump density 5 and movement speed 403; the rest stays the defaults.
+    WriteBytes(dir.File("short.ini"), {5, 0, 0, 0, 0x93, 0x01, 0, 0});
+    RenderOptions o;
+    o.settingsPath = dir.File("short.ini");
+    std::string error;
+    ASSERT_TRUE(LoadSettings(o, error)) << error;
+    SaverSettings want = DEFAULT_SETTINGS;
+    want.bumpDensity = 5;
+    want.movementSpeed = 403;
+    EXPECT_EQ(std::memcmp(&o.settings, &want, sizeof want), 0);
+
+    for (const std::string& bad : {dir.File("missing.ini"), dir.File("")}) {
+        o.settingsPath = bad;
+        EXPECT_FALSE(LoadSettings(o, error)) << bad;
+        EXPECT_NE(error.find(bad), std::string::npos) << error;
+    }
+}
+
+TEST(RenderToolPng, WidensEachDepthsFieldsByBitReplication) {
+    struct Case {
+        int depth;
+        uint32_t pixel;
+        uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {16, 0xF800, 255, 0, 0},      {16, 0x07E0, 0, 255, 0},      {16, 0x001F, 0, 0, 255},
+        {16, 0x8410, 0x84, 0x82, 0x84}, {16, 0xFFFF, 255, 255, 255}, {16, 0x0000, 0, 0, 0},
+        {15, 0x7C00, 255, 0, 0},      {15, 0x03E0, 0, 255, 0},      {15, 0x001F, 0, 0, 255},
+        {15, 0x4210, 0x84, 0x84, 0x84}, {15, 0xFFFF, 255, 255, 255}, {32, 0x00123456, 0x12, 0x34, 0x56},
+        {32, 0xFF808080, 0x80, 0x80, 0x80},
+    };
+    for (const Case& c : cases) {
+        FrameBuffer fb(2, 2, c.depth, 1);
+        const size_t bpp = c.depth == 32 ? 4 : 2;
+        std::memcpy(fb.m_pBits + 3 * bpp, &c.pixel, bpp);  // pixel (1, 1)
+        std::vector<uint8_t> rgb;
+        RowToRgb(fb, 1, rgb);
+        ASSERT_EQ(rgb.size(), 6u);
+        EXPECT_EQ(rgb[3], c.r) << c.depth << " " << std::hex << c.pixel;
+        EXPECT_EQ(rgb[4], c.g) << c.depth << " " << std::hex << c.pixel;
+        EXPECT_EQ(rgb[5], c.b) << c.depth << " " << std::hex << c.pixel;
+        EXPECT_EQ(rgb[0] | rgb[1] | rgb[2], 0);
+    }
+}
+
+TEST(RenderToolOutput, AFileAppearsWholeOnCommitOrNotAtAll) {
+    ScratchDir dir;
+    const std::string target = dir.File("picture.raw");
+    std::string error;
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(target, error)) << error;
+        std::fputs("half a picture", out.Stream());
+    }  // never committed: nothing is left, not even the temporary file
+    EXPECT_EQ(dir.Entries(), 0u);
+
+    WriteBytes(target, {'o', 'l', 'd'});
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(target, error)) << error;
+        std::fputs("new", out.Stream());
+        EXPECT_EQ(ReadAll(target), "old");  // untouched until the commit
+        ASSERT_TRUE(out.Commit(error)) << error;
+    }
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(dir.Entries(), 1u);
+
+    OutputFile nowhere;
+    EXPECT_FALSE(nowhere.Open(dir.File("no/such/dir.png"), error));
+    EXPECT_NE(error.find("no/such/dir.png"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace vt::render_tool

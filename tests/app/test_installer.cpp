@@ -1,0 +1,204 @@
+// The self-installer: the agreement, the three outcomes, and a copy that either completes or
+// leaves the installed saver exactly as it was.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+
+#include "app/dialog_templates.h"
+#include "app/install_dialog.h"
+#include "app/installer.h"
+#include "app_test_support.h"
+
+namespace vt::test {
+namespace {
+
+Bytes SomeExecutable(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    uint32_t x = 0x9E3779B9u * (seed + 1u);
+    for (uint8_t& b : bytes) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(x >> 24);
+    }
+    return bytes;
+}
+
+class Installer : public DesktopTest {
+public:
+    Installer() {
+        m_source = m_root.Path() / "SETUP.EXE";
+        WriteBytes(m_source, SomeExecutable(200'000, 1));  // several copy blocks, an odd tail
+    }
+
+    // Runs the installer as start-up hands over to it; returns the exit code.
+    int Install(const std::string& target) {
+        return sim::RunUntilExit([&] { RunInstaller(m_source.string().c_str(), target.c_str()); });
+    }
+    int Install() { return Install(InstalledFile().string()); }
+
+    void ExpectOneBox(const char* text, const char* caption) {
+        ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+        const auto& box = sim.MessageBoxes()[0];
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.caption, std::optional<std::string>(caption));
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_EQ(box.type, MB_OK);
+    }
+
+    fs::path m_source;
+};
+
+TEST_F(Installer, AcceptCopiesTheRunningFileByteForByte) {
+    sim.QueueClick(IDC_ACCEPT);
+    EXPECT_EQ(Install(), 0);
+    EXPECT_EQ(ReadBytes(InstalledFile()), ReadBytes(m_source));
+    ExpectOneBox("Velvet Tide v2.33 installation complete", "Velvet Tide");
+    EXPECT_EQ(Listing(SystemDir()), std::vector<std::string>{"Velvet Tide.scr"});
+    ASSERT_EQ(sim.Dialogs().size(), 1u);
+    EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);
+    EXPECT_EQ(sim.Dialogs()[0].parent, nullptr);
+}
+
+TEST_F(Installer, EnterAtOnceInstalls) {
+    sim.QueueEnter();
+    EXPECT_EQ(Install(), 0);
+    EXPECT_EQ(ReadBytes(InstalledFile()), ReadBytes(m_source));
+    ExpectOneBox("Velvet Tide v2.33 installation complete", "Velvet Tide");
+}
+
+TEST_F(Installer, ReplacesALargerInstalledFileCompletely) {
+    WriteBytes(InstalledFile(), SomeExecutable(500'000, 2));
+    sim.QueueClick(IDC_ACCEPT);
+    EXPECT_EQ(Install(), 0);
+    EXPECT_EQ(ReadBytes(InstalledFile()), ReadBytes(m_source));
+    EXPECT_EQ(Listing(SystemDir()), std::vector<std::string>{"Velvet Tide.scr"});
+}
+
+// Escape and the close box end the dialog with IDCANCEL; closing the agreement is no consent.
+TEST_F(Installer, DeclineEscapeAndCloseBoxWriteNothing) {
+    const std::vector<std::function<void(SimDesktop&)>> ways = {
+        [](SimDesktop& s) { s.QueueClick(IDC_DECLINE); },
+        [](SimDesktop& s) { s.QueueEscape(); },
+        [](SimDesktop& s) { s.QueueCloseBox(); },
+    };
+    const Bytes old = SomeExecutable(1000, 3);
+    WriteBytes(InstalledFile(), old);
+    for (size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(i);
+        SimDesktop desktop;
+        ways[i](desktop);
+        const int code = sim::RunUntilExit([&] {
+            RunInstaller(m_source.string().c_str(), InstalledFile().string().c_str());
+        });
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(desktop.MessageBoxes().size(), 1u);
+        EXPECT_EQ(desktop.MessageBoxes()[0].text, "Velvet Tide v2.33 installation aborted by user.");
+        EXPECT_EQ(desktop.MessageBoxes()[0].caption, std::optional<std::string>("Velvet Tide"));
+        EXPECT_EQ(ReadBytes(InstalledFile()), old);
+        EXPECT_EQ(Listing(SystemDir()), std::vector<std::string>{"Velvet Tide.scr"});
+    }
+}
+
+TEST_F(Installer, AgreementCannotBeChangedAndOpensWithNothingSelected) {
+    auto unchanged = [](SimDesktop& s) {
+        EXPECT_EQ(s.ControlText(IDC_AGREEMENT), AGREEMENT_TEXT);
+        EXPECT_FALSE(s.HasSelection(IDC_AGREEMENT));
+        EXPECT_EQ(s.ModalDepth(), 1);
+    };
+    sim.QueueInspect(unchanged);
+    sim.QueueType(IDC_AGREEMENT, "I agree to nothing");
+    sim.QueueInspect(unchanged);
+    sim.QueueEdit(IDC_AGREEMENT, "");
+    sim.QueueInspect(unchanged);
+    sim.QueueClick(IDC_DECLINE);
+    EXPECT_EQ(Install(), 0);
+}
+
+TEST(AgreementText, FourteenCrLfLinesStartingWithTheTitle) {
+    const std::string text = AGREEMENT_TEXT;
+    EXPECT_EQ(text.rfind("End User License Agreement:\r\n", 0), 0u);
+    size_t lines = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n') {
+            EXPECT_EQ(text[i - 1], '\r');
+            ++lines;
+        }
+    EXPECT_EQ(lines, 14u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(text.find("\r\n\r\n"), text.find("\r\n", text.find("\r\n") + 2));  // line 3 blank
+}
+
+// Every failure shows the error box, never "complete", and leaves the system directory as it
+// was: an old installed file intact, no new or temporary file.
+TEST_F(Installer, FailuresShowTheErrorAndLeaveEverythingAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<std::string(Installer&)> prepare;  // returns the target path
+    };
+    const Case cases[] = {
+        {"source missing", [](Installer& t) { fs::remove(t.m_source); return t.InstalledFile().string(); }},
+        {"source unreadable (a directory)",
+         [](Installer& t) {
+             fs::remove(t.m_source);
+             fs::create_directory(t.m_source);
+             return t.InstalledFile().string();
+         }},
+        {"system directory missing", [](Installer& t) { return (t.SystemDir() / "gone" / "Velvet Tide.scr").string(); }},
+        {"system directory refuses writing", [](Installer&) { return std::string("/proc/Velvet Tide.scr"); }},
+        {"installed name taken by a directory",
+         [](Installer& t) {
+             fs::remove(t.InstalledFile());
+             fs::create_directory(t.InstalledFile());
+             return t.InstalledFile().string();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Installer& self = *this;
+        fs::remove_all(SystemDir());
+        fs::create_directories(SystemDir());
+        WriteBytes(m_source, SomeExecutable(200'000, 1));
+        const Bytes old = SomeExecutable(3000, 4);
+        WriteBytes(InstalledFile(), old);
+        const std::string target = c.prepare(self);
+        const auto before = Listing(SystemDir());
+
+        SimDesktop desktop;
+        desktop.QueueClick(IDC_ACCEPT);
+        const int code = sim::RunUntilExit([&] { RunInstaller(m_source.string().c_str(), target.c_str()); });
+        EXPECT_EQ(code, 0);
+        ASSERT_EQ(desktop.MessageBoxes().size(), 1u);
+        EXPECT_EQ(desktop.MessageBoxes()[0].text, "Unexpected error during installation");
+        EXPECT_EQ(desktop.MessageBoxes()[0].caption, std::optional<std::string>("Error"));
+        EXPECT_EQ(Listing(SystemDir()), before);
+        if (fs::is_regular_file(InstalledFile())) {
+            EXPECT_EQ(ReadBytes(InstalledFile()), old);
+        }
+    }
+}
+
+// A write that fails half-way (here: the file-size limit, as a full disk would) must not leave
+// a truncated saver behind nor report success. Runs in a child process so the limit stays there.
+TEST_F(Installer, FailedWriteKeepsTheOldFile) {
+    const Bytes old = SomeExecutable(3000, 5);
+    WriteBytes(InstalledFile(), old);
+    auto installUnderLimit = [&] {
+            const rlimit limit{64 * 1024, 64 * 1024};  // the source is 200 000 bytes
+            std::signal(SIGXFSZ, SIG_IGN);             // a failing write instead of a signal
+            setrlimit(RLIMIT_FSIZE, &limit);
+            sim.QueueClick(IDC_ACCEPT);
+            Install();
+            const bool ok = sim.MessageBoxes().size() == 1 &&
+                            sim.MessageBoxes()[0].text == "Unexpected error during installation" &&
+                            ReadBytes(InstalledFile()) == old &&
+                            Listing(SystemDir()) == std::vector<std::string>{"Velvet Tide.scr"};
+            std::_Exit(ok ? 0 : 1);
+    };
+    EXPECT_EXIT(installUnderLimit(), testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -468,7 +468,7 @@ bool X11Display::State::GetFromScreen(const PixelView& target, const CopyRect& r
 
 // ---- construction ----
 
-X11Display::X11Display(Display* display) : m_pState(std::make_unique<State>()) {
+X11Display::X11Display(_XDisplay* display) : m_pState(std::make_unique<State>()) {
     State& s = *m_pState;
     s.display = display;
     if (!display) return;

@@ -14,18 +14,20 @@
 //               refresh period instead)
 #pragma once
 
-#include <X11/Xlib.h>
-
 #include <memory>
 
 #include "display/display_services.h"
+
+// Xlib's Display, declared without Xlib's macros (None, Status, ...), which clash with other
+// code that includes this header.
+struct _XDisplay;
 
 namespace vt {
 
 class X11Display final : public DisplayServices {
 public:
     // Works on the caller's connection (the one FLTK uses), which must outlive this object.
-    explicit X11Display(Display* display);
+    explicit X11Display(_XDisplay* display);
     ~X11Display() override;
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;

@@ -1,0 +1,28 @@
+// A private Xvfb for one test suite or benchmark: started on a free display number (the server
+// picks it and writes it to a pipe, -displayfd), stopped when the object goes. Running() is
+// false when Xvfb isn't installed or doesn't start, so that callers can skip.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace vt {
+
+class XvfbServer {
+public:
+    XvfbServer(int width, int height, int depth);
+    ~XvfbServer();
+    XvfbServer(const XvfbServer&) = delete;
+    XvfbServer& operator=(const XvfbServer&) = delete;
+
+    bool Running() const { return m_pid > 0 && !m_name.empty(); }
+    // The display name, ":N".
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+}  // namespace vt

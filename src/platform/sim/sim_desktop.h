@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ struct ScreenMode {
     int bits;
     bool operator==(const ScreenMode&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& out, const ScreenMode& m) {
+    return out << m.width << "x" << m.height << "x" << m.bits;
+}
 
 // One line of the call log.
 struct CallRecord {
@@ -91,6 +95,13 @@ struct ModeChange {
     bool nullMode;  // the program passed nullptr (back to the desktop's own mode)
     DWORD flags;
     LONG result;
+};
+
+// What the last StretchDIBits read from: the program's pixel pointer and a copy of its header,
+// so a test can compare the screen with the picture the program meant to show.
+struct DibSource {
+    const void* bits;
+    BITMAPINFO info;
 };
 
 struct MessageBoxRecord {
@@ -245,6 +256,7 @@ public:
     // Misuses the sim noticed (deleting a selected bitmap, unknown handles, scaling, ...).
     const std::vector<std::string>& Faults() const { return m_faults; }
     const std::vector<TextOutRecord>& TextOuts() const { return m_textOuts; }
+    const std::optional<DibSource>& LastStretchSource() const { return m_lastStretch; }
 
     // -- process and windows --
     std::optional<int> ExitCode() const { return m_exitCode; }
@@ -456,6 +468,7 @@ private:
     uint32_t m_stockPixel = 0;
     uintptr_t m_stockHandle = 0;
     std::vector<TextOutRecord> m_textOuts;
+    std::optional<DibSource> m_lastStretch;
 
     PlatformScope m_scope;  // last: installed once everything above is built
 };

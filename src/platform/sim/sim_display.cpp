@@ -359,6 +359,7 @@ int SimDesktop::StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int d
     }
     PixelView to{};
     if (!SurfaceOf(dc, &to)) return 0;
+    m_lastStretch = DibSource{bits, *info};
 
     // The rows are read at the standard stride, and only the rows the header declares: the
     // program's buffer must hold that much, and nothing beyond it is touched.

@@ -1,0 +1,141 @@
+// FrameBuffer: the header and record for each depth, the two variants, and what survives each
+// failure of the DIB-section variant.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/frame_buffer.h"
+#include "platform/sim/sim_desktop.h"
+
+namespace vt {
+namespace {
+
+std::vector<std::string> MessageTexts(const SimDesktop& sim) {
+    std::vector<std::string> texts;
+    for (const auto& box : sim.MessageBoxes()) {
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_FALSE(box.caption.has_value());
+        EXPECT_EQ(box.type, MB_OK);
+        texts.push_back(box.text);
+    }
+    return texts;
+}
+
+struct LayoutCase {
+    int32_t depth, width;
+    WORD bitCount;
+    DWORD compression;
+    DWORD masks[3];
+    int32_t bytesPerPixel, pitch;
+};
+
+class FrameBufferLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(FrameBufferLayout, FillsHeaderAndRecord) {
+    const LayoutCase& c = GetParam();
+    for (int32_t inMemory : {1, 0}) {
+        SimDesktop sim;
+        FrameBuffer buffer(c.width, 480, c.depth, inMemory);
+        const BITMAPINFOHEADER& h = buffer.m_bmi.bmiHeader;
+        EXPECT_EQ(h.biSize, 40u);
+        EXPECT_EQ(h.biWidth, c.width);
+        EXPECT_EQ(h.biHeight, -480) << "top row first";
+        EXPECT_EQ(h.biPlanes, 1);
+        EXPECT_EQ(h.biBitCount, c.bitCount);
+        EXPECT_EQ(h.biCompression, c.compression);
+        EXPECT_EQ(h.biSizeImage, 0u);
+        EXPECT_EQ(h.biClrUsed, 0u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(buffer.m_bmi.bmiColors[i], c.masks[i]) << i;
+        for (int i = 3; i < 256; ++i) ASSERT_EQ(buffer.m_bmi.bmiColors[i], 0u) << i;
+        EXPECT_EQ(buffer.m_nDepth, c.depth);
+        EXPECT_EQ(buffer.m_nWidth, c.width);
+        EXPECT_EQ(buffer.m_nHeight, 480);
+        EXPECT_EQ(buffer.m_nBytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(buffer.m_nPitch, c.pitch);
+        ASSERT_NE(buffer.m_pBits, nullptr);
+        // The whole picture at the stride a DIB reader uses can be written.
+        std::memset(buffer.m_pBits, 0x5A, static_cast<size_t>(buffer.DibStride()) * 480);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, FrameBufferLayout,
+    ::testing::Values(LayoutCase{15, 640, 16, BI_RGB, {0, 0, 0}, 2, 1280},
+                      LayoutCase{16, 640, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 2, 1280},
+                      LayoutCase{32, 640, 32, BI_RGB, {0, 0, 0}, 4, 2560},
+                      LayoutCase{24, 640, 24, BI_RGB, {0, 0, 0}, 3, 1920},
+                      LayoutCase{24, 33, 24, BI_RGB, {0, 0, 0}, 3, 98},  // 99 with bit 0 cleared
+                      LayoutCase{16, 33, 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 2, 66},
+                      LayoutCase{32, 33, 32, BI_RGB, {0, 0, 0}, 4, 132}),
+    [](const auto& info) {
+        return "Depth" + std::to_string(info.param.depth) + "Width" + std::to_string(info.param.width);
+    });
+
+TEST(FrameBuffer, MemoryVariantMakesNoSystemObject) {
+    SimDesktop sim;
+    { FrameBuffer buffer(640, 480, 16, 1); }
+    EXPECT_TRUE(sim.CallLog().empty());
+}
+
+TEST(FrameBuffer, DibSectionIsSelectedIntoItsOwnDCAndFreedInOrder) {
+    SimDesktop sim;
+    {
+        FrameBuffer buffer(640, 480, 16, 0);
+        EXPECT_NE(buffer.m_hMemDC, nullptr);
+        EXPECT_NE(buffer.m_hBitmap, nullptr);
+        EXPECT_NE(buffer.m_hOldBitmap, nullptr);
+        EXPECT_EQ(sim.LiveDCs(), 1);
+        EXPECT_EQ(sim.LiveBitmaps(), 1);
+        EXPECT_NE(sim.CallLog()[sim.FirstCall("CreateCompatibleDC")].args.find("null"), std::string::npos);
+    }
+    EXPECT_EQ(sim.LiveDCs(), 0);
+    EXPECT_EQ(sim.LiveBitmaps(), 0);
+    EXPECT_TRUE(sim.Faults().empty()) << sim.Faults().front();
+    EXPECT_LT(sim.LastCall("SelectObject"), sim.FirstCall("DeleteDC")) << "old bitmap back first";
+    EXPECT_LT(sim.FirstCall("DeleteDC"), sim.FirstCall("DeleteObject"));
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+}
+
+struct DibFailureCase {
+    const char* name;
+    std::vector<const char*> failing;
+    std::vector<std::string> messages;
+    bool hasDC, hasBitmap;
+};
+
+class FrameBufferDibFailure : public ::testing::TestWithParam<DibFailureCase> {};
+
+TEST_P(FrameBufferDibFailure, ReportsAndFreesWhatWasMade) {
+    const DibFailureCase& c = GetParam();
+    SimDesktop sim;
+    for (const char* op : c.failing) sim.FailNext(op);
+    {
+        FrameBuffer buffer(64, 48, 16, 0);
+        EXPECT_EQ(MessageTexts(sim), c.messages);
+        EXPECT_EQ(buffer.m_hMemDC != nullptr, c.hasDC);
+        EXPECT_EQ(buffer.m_hBitmap != nullptr, c.hasBitmap);
+        EXPECT_EQ(buffer.m_pBits != nullptr, c.hasBitmap);
+        EXPECT_EQ(buffer.m_hOldBitmap, nullptr) << "nothing was selected";
+        EXPECT_EQ(sim.CallCount("CreateDIBSection"), 1u) << "asked for even without a DC";
+    }
+    EXPECT_EQ(sim.LiveDCs(), 0) << "a memory DC is still deleted";
+    EXPECT_EQ(sim.LiveBitmaps(), 0);
+    EXPECT_TRUE(sim.Faults().empty()) << sim.Faults().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FrameBufferDibFailure,
+    ::testing::Values(
+        DibFailureCase{"NoDC", {"CreateCompatibleDC"}, {"Could not create device context"}, false, true},
+        DibFailureCase{"NoBitmap", {"CreateDIBSection"}, {"Could not create bitmap"}, true, false},
+        DibFailureCase{"Neither",
+                       {"CreateCompatibleDC", "CreateDIBSection"},
+                       {"Could not create device context", "Could not create bitmap"},
+                       false,
+                       false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vt

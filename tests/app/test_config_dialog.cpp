@@ -1,0 +1,320 @@
+// The configuration dialog on the simulated desktop: what it shows, what OK, Cancel and Test
+// do with the settings file and the saver, the Double Image / Low quality interlock, and the
+// help and home-page buttons.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "app/dialog_templates.h"
+#include "app_test_support.h"
+#include "saver_run_capture.h"
+#include "settings/config_dialog.h"
+#include "settings/help_texts.h"
+
+namespace vt::test {
+namespace {
+
+// DEFAULT_SETTINGS as the file holds it.
+const Bytes DEFAULT_FILE = {0x01, 0, 0, 0, 0x57, 0, 0, 0, 0x09, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0,
+                            0x1A, 0, 0, 0, 0x13, 0, 0, 0, 0x0E, 0, 0, 0, 0x20, 0, 0, 0};
+
+const char* const INSTALLED = "/sys/dir/Velvet Tide.scr";
+
+// The twelve controls as the user sees them.
+struct Shown {
+    int bump, movement, wavesRed, wavesGreen, wavesBlue, speedRed, speedGreen, speedBlue;
+    int lowQuality, fractal, doubleImage, dontResize;
+    bool operator==(const Shown&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shown& s) {
+    return out << "bump " << s.bump << ", movement " << s.movement << ", waves " << s.wavesRed
+               << "/" << s.wavesGreen << "/" << s.wavesBlue << ", speeds " << s.speedRed << "/"
+               << s.speedGreen << "/" << s.speedBlue << ", checks " << s.lowQuality << s.fractal
+               << s.doubleImage << s.dontResize;
+}
+
+Shown ShownBy(const SimDesktop& s) {
+    return {s.SliderPos(IDC_SLIDER_BUMP),       s.SliderPos(IDC_SLIDER_MOVEMENT),
+            s.SliderPos(IDC_SLIDER_WAVES_RED),  s.SliderPos(IDC_SLIDER_WAVES_GREEN),
+            s.SliderPos(IDC_SLIDER_WAVES_BLUE), s.SliderPos(IDC_SLIDER_SPEED_RED),
+            s.SliderPos(IDC_SLIDER_SPEED_GREEN), s.SliderPos(IDC_SLIDER_SPEED_BLUE),
+            s.CheckState(IDC_LOW_QUALITY),      s.CheckState(IDC_FRACTAL),
+            s.CheckState(IDC_DOUBLE_IMAGE),     s.CheckState(IDC_DONT_RESIZE)};
+}
+
+class ConfigDialogTest : public DesktopTest {
+public:
+    // Runs the dialog as start-up does until it ends the process; returns the exit code.
+    int Run(bool saverRole = false) {
+        return sim::RunUntilExit([&] { StartConfigDialog(saverRole, INSTALLED); });
+    }
+    void ExpectShown(const Shown& expected) {
+        sim.QueueInspect([expected](SimDesktop& s) { EXPECT_EQ(ShownBy(s), expected); });
+    }
+    size_t ModeSwitches() const { return sim.ModeChanges().size(); }
+};
+
+TEST_F(ConfigDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
+    ExpectShown({2, 21, 34, 2, 2, 25, 18, 13, 0, 0, 0, 1});
+    sim.QueueClick(IDC_CANCEL);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(fs::exists(SettingsFile()));
+    ASSERT_EQ(sim.Dialogs().size(), 1u);
+    const auto& dialog = sim.Dialogs()[0];
+    EXPECT_EQ(dialog.resourceId, 102);
+    EXPECT_EQ(dialog.parent, nullptr);
+    EXPECT_EQ(dialog.caption, CONFIG_DIALOG_CAPTION);
+    const HICON icon = sim.LoadIconA(128);
+    EXPECT_EQ(dialog.bigIcon, icon);
+    EXPECT_EQ(dialog.smallIcon, icon);
+    EXPECT_LT(sim.FirstCall("SendMessageA"), sim.FirstCall("GetWindowsDirectoryA"));
+    EXPECT_EQ(ModeSwitches(), 0u);  // no run in the configuration role
+    EXPECT_EQ(sim.CallCount("DefaultPaint"), 1u);
+}
+
+TEST_F(ConfigDialogTest, OkWithNoFileWritesTheDefaults) {
+    sim.QueueEnter();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), DEFAULT_FILE);
+    EXPECT_EQ(Listing(WindowsDir()), std::vector<std::string>{"tide2.ini"});
+}
+
+// Records the dialog itself can produce come back byte for byte through open and OK.
+TEST_F(ConfigDialogTest, OkAfterLoadingAFileItWroteWritesTheSameBytes) {
+    const std::vector<Bytes> files = {
+        DEFAULT_FILE,
+        FileImage({1, 3, 1, 1, 1, 1, 1, 1, 0}),
+        FileImage({26, 403, 26, 26, 26, 101, 101, 101, 0x39}),  // both Low quality and Double Image
+        FileImage({7, 155, 13, 2, 20, 51, 60, 77, 0x08}),
+    };
+    for (const Bytes& file : files) {
+        SimDesktop desktop;
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        WriteBytes(SettingsFile(), file);
+        desktop.QueueClick(IDOK);
+        EXPECT_EQ(sim::RunUntilExit([] { StartConfigDialog(false, INSTALLED); }), 0);
+        EXPECT_EQ(ReadBytes(SettingsFile()), file);
+    }
+}
+
+TEST_F(ConfigDialogTest, OpensAFileWithBothLowQualityAndDoubleImageWithBothChecked) {
+    WriteBytes(SettingsFile(), FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31}));
+    ExpectShown({2, 21, 34, 2, 2, 25, 18, 13, 1, 0, 1, 1});
+    sim.QueueEnter();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31}));
+}
+
+TEST_F(ConfigDialogTest, OkSavesWhatTheControlsShow) {
+    sim.QueueDrag(IDC_SLIDER_WAVES_RED, 100);  // 26
+    sim.QueueDrag(IDC_SLIDER_WAVES_GREEN, 3);  // 1
+    sim.QueueDrag(IDC_SLIDER_WAVES_BLUE, 4);   // 2
+    sim.QueueDrag(IDC_SLIDER_BUMP, 99);        // 25
+    sim.QueueDrag(IDC_SLIDER_MOVEMENT, 0);     // 3
+    sim.QueueDrag(IDC_SLIDER_SPEED_RED, 0);    // 1
+    sim.QueueDrag(IDC_SLIDER_SPEED_GREEN, 100);  // 101
+    sim.QueueDrag(IDC_SLIDER_SPEED_BLUE, 50);  // 51
+    sim.QueueClick(IDC_FRACTAL);
+    sim.QueueClick(IDC_DONT_RESIZE);  // cleared
+    sim.QueueClick(IDOK);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({25, 3, 26, 1, 2, 1, 101, 51, 0x08}));
+}
+
+TEST_F(ConfigDialogTest, CancelEscapeAndCloseBoxLeaveTheFileUntouched) {
+    const std::vector<std::function<void(SimDesktop&)>> ways = {
+        [](SimDesktop& s) { s.QueueClick(IDC_CANCEL); },
+        [](SimDesktop& s) { s.QueueEscape(); },
+        [](SimDesktop& s) { s.QueueCloseBox(); },
+    };
+    const Bytes file = FileImage({3, 47, 5, 6, 7, 8, 9, 10, 0x08});
+    WriteBytes(SettingsFile(), file);
+    for (size_t i = 0; i < ways.size(); ++i) {
+        SCOPED_TRACE(i);
+        SimDesktop desktop;
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        desktop.QueueDrag(IDC_SLIDER_BUMP, 100);
+        desktop.QueueClick(IDC_DOUBLE_IMAGE);
+        ways[i](desktop);
+        EXPECT_EQ(sim::RunUntilExit([] { StartConfigDialog(false, INSTALLED); }), 0);
+        EXPECT_EQ(ReadBytes(SettingsFile()), file);
+        EXPECT_EQ(Listing(WindowsDir()), std::vector<std::string>{"tide2.ini"});
+    }
+}
+
+// A Windows directory that cannot take the file: OK still ends the process, nothing is shown,
+// nothing is written anywhere.
+TEST_F(ConfigDialogTest, OkThatCannotSaveEndsQuietly) {
+    sim.SetWindowsDirectory((WindowsDir() / "missing").string());
+    sim.QueueEnter();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+    EXPECT_TRUE(Listing(WindowsDir()).empty());
+}
+
+// Values the dialog never writes: shown at the slider's end, saved as that end's value, but
+// the saver role hands the run the record exactly as read.
+TEST_F(ConfigDialogTest, OutOfRangeValuesAreShownAndSavedClamped) {
+    WriteBytes(SettingsFile(), FileImage({1, 88, 100, 0, 1, 26, 0, 14, 0x20}));
+    ExpectShown({2, 21, 100, 0, 2, 25, 0, 13, 0, 0, 0, 1});
+    sim.QueueEnter();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({1, 87, 26, 1, 1, 26, 1, 14, 0x20}));
+}
+
+TEST_F(ConfigDialogTest, SaverRoleRunsWithTheRecordAsRead) {
+    const SaverSettings asRead = {1, 87, {100, 1, 1}, {26, 19, 14}, 0x20};
+    const SaverSettings clamped = {1, 87, {26, 1, 1}, {26, 19, 14}, 0x20};
+    WriteBytes(SettingsFile(), FileImage({1, 87, 100, 1, 1, 26, 19, 14, 0x20}));
+    Frame drawn;
+    CaptureNextRun(sim, drawn);
+    EXPECT_EQ(Run(true), 0);
+    EXPECT_EQ(g_bSaverStarted, 1);
+    const Frame expected = ReferenceFrame(asRead, 1);
+    ASSERT_NE(expected, ReferenceFrame(clamped, 1));  // the two records draw differently
+    EXPECT_TRUE(drawn == expected);
+    EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({1, 87, 100, 1, 1, 26, 19, 14, 0x20}));
+}
+
+TEST_F(ConfigDialogTest, TestRunsTheSaverWithTheSliderValuesAndSavesNothing) {
+    WriteBytes(SettingsFile(), DEFAULT_FILE);
+    Frame drawn;
+    sim.QueueDrag(IDC_SLIDER_WAVES_RED, 8);    // 3
+    sim.QueueDrag(IDC_SLIDER_SPEED_BLUE, 60);  // 61
+    sim.QueueClick(IDC_FRACTAL);
+    sim.QueueClick(IDC_DONT_RESIZE);  // cleared: the run switches to 640x480x16
+    sim.QueueInspect([&](SimDesktop& s) { CaptureNextRun(s, drawn); });
+    sim.QueueClick(IDC_TEST);
+    sim.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.ModalDepth(), 1); });  // the dialog goes on
+    sim.QueueClick(IDC_CANCEL);
+    EXPECT_EQ(Run(), 0);
+
+    ASSERT_EQ(ModeSwitches(), 2u);  // to 640x480x16 and back
+    EXPECT_EQ(sim.ModeChanges()[0].mode.dmPelsWidth, 640u);
+    EXPECT_EQ(sim.ModeChanges()[0].mode.dmBitsPerPel, 16u);
+    const SaverSettings fromSliders = {1, 87, {3, 1, 1}, {26, 19, 61}, 0x08};
+    EXPECT_TRUE(drawn == ReferenceFrame(fromSliders, 0));
+    EXPECT_EQ(ReadBytes(SettingsFile()), DEFAULT_FILE);
+    EXPECT_EQ(g_bSaverStarted, 0);
+}
+
+// ---- the Double Image / Low quality interlock ----
+
+struct InterlockCase {
+    const char* what;
+    int32_t flags;  // in the file when the dialog opens
+    int click;
+    int lowQuality, doubleImage;  // the boxes afterwards
+    bool message;
+};
+
+class Interlock : public ConfigDialogTest, public testing::WithParamInterface<InterlockCase> {};
+
+TEST_P(Interlock, KeepsLowQualityClearWhileDoubleImageIsSet) {
+    const InterlockCase& c = GetParam();
+    WriteBytes(SettingsFile(), FileImage({1, 87, 9, 1, 1, 26, 19, 14, c.flags}));
+    sim.QueueClick(c.click);
+    sim.QueueInspect([&](SimDesktop& s) {
+        EXPECT_EQ(s.CheckState(IDC_LOW_QUALITY), c.lowQuality);
+        EXPECT_EQ(s.CheckState(IDC_DOUBLE_IMAGE), c.doubleImage);
+    });
+    sim.QueueClick(IDC_CANCEL);
+    EXPECT_EQ(Run(), 0);
+    if (!c.message) {
+        EXPECT_TRUE(sim.MessageBoxes().empty());
+        return;
+    }
+    ASSERT_EQ(sim.MessageBoxes().size(), 1u);
+    const auto& box = sim.MessageBoxes()[0];
+    EXPECT_EQ(box.text, "Low quality (motion blur) doesn't work with Double Image effect");
+    EXPECT_EQ(box.caption, std::optional<std::string>("Error"));
+    EXPECT_EQ(box.type, MB_OK);
+    EXPECT_EQ(box.owner, sim.Dialogs()[0].hwnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConfigDialog, Interlock,
+    testing::Values(
+        InterlockCase{"Low quality clicked on while Double Image is set", 0x30, IDC_LOW_QUALITY, 0, 1, true},
+        InterlockCase{"Low quality clicked off while Double Image is set", 0x31, IDC_LOW_QUALITY, 0, 1, true},
+        InterlockCase{"Double Image clicked on while Low quality is set", 0x21, IDC_DOUBLE_IMAGE, 0, 1, false},
+        InterlockCase{"Double Image clicked off leaves Low quality", 0x31, IDC_DOUBLE_IMAGE, 1, 0, false},
+        InterlockCase{"Low quality alone", 0x20, IDC_LOW_QUALITY, 1, 0, false}),
+    [](const testing::TestParamInfo<InterlockCase>& info) { return "Case" + std::to_string(info.index); });
+
+// ---- help, home page, painting ----
+
+TEST_F(ConfigDialogTest, HelpShowsTheInstalledPathEveryTimeItOpens) {
+    const std::string text = std::string(ABOUT_TEXT) + INSTALLED + DISCLAIMER_TEXT;
+    for (int i = 0; i < 2; ++i) {
+        sim.QueueClick(IDC_HELP_BUTTON);
+        sim.QueueInspect([&](SimDesktop& s) {
+            EXPECT_EQ(s.ModalDepth(), 2);
+            EXPECT_EQ(s.ControlText(IDC_HELP_TEXT), text);
+            EXPECT_FALSE(s.HasSelection(IDC_HELP_TEXT));
+        });
+        sim.QueueEscape();
+    }
+    sim.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.ModalDepth(), 1); });
+    sim.QueueClick(IDC_CANCEL);
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(sim.Dialogs().size(), 3u);
+    for (int i = 1; i <= 2; ++i) {
+        EXPECT_EQ(sim.Dialogs()[i].resourceId, 130);
+        EXPECT_EQ(sim.Dialogs()[i].parent, sim.Dialogs()[0].hwnd);  // owned by the main window
+        EXPECT_EQ(sim.Dialogs()[i].caption, "Velvet Tide v2.33 help");
+    }
+}
+
+TEST_F(ConfigDialogTest, VisitHomepageOpensTheAddressAndTheDialogGoesOn) {
+    sim.QueueClick(IDC_VISIT_HOMEPAGE);
+    sim.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.ModalDepth(), 1); });
+    sim.QueueClick(IDC_CANCEL);
+    EXPECT_EQ(Run(), 0);
+    ASSERT_EQ(sim.ShellExecutes().size(), 1u);
+    const auto& call = sim.ShellExecutes()[0];
+    EXPECT_EQ(call.hwnd, nullptr);
+    EXPECT_EQ(call.verb, std::nullopt);
+    EXPECT_EQ(call.file, std::optional<std::string>(HOMEPAGE_URL));
+    EXPECT_EQ(call.parameters, std::optional<std::string>(""));
+    EXPECT_EQ(call.directory, std::optional<std::string>(""));
+    EXPECT_EQ(call.show, SW_HIDE);
+}
+
+// Minimised, even the saver role only paints its icon, centred in the client area.
+TEST_F(ConfigDialogTest, MinimisedDialogPaintsItsIconCentred) {
+    sim.SetIconic(true);
+    RECT client{};
+    sim.QueueInspect([&](SimDesktop& s) { s.GetClientRect(s.ActiveDialog(), &client); });
+    sim.QueueEscape();
+    EXPECT_EQ(Run(true), 0);
+    EXPECT_EQ(g_bSaverStarted, 0);
+    EXPECT_EQ(ModeSwitches(), 0u);
+    const size_t draw = sim.FirstCall("DrawIcon");
+    ASSERT_NE(draw, SimDesktop::npos);
+    const size_t erase = sim.FirstCall("SendMessageA", sim.FirstCall("BeginPaint"));
+    ASSERT_NE(erase, SimDesktop::npos);
+    EXPECT_NE(sim.CallLog()[erase].args.find(", 39, "), std::string::npos);  // WM_ICONERASEBKGND
+    EXPECT_LT(erase, draw);
+    EXPECT_LT(draw, sim.FirstCall("EndPaint"));
+    const int x = (client.right - 32 + 1) / 2, y = (client.bottom - 32 + 1) / 2;
+    std::ostringstream suffix;
+    suffix << ", " << x << ", " << y << ", 0x" << std::hex << reinterpret_cast<uintptr_t>(sim.LoadIconA(128));
+    EXPECT_TRUE(sim.CallLog()[draw].args.ends_with(suffix.str())) << sim.CallLog()[draw].args;
+    EXPECT_EQ(sim.LiveDCs(), 0);
+}
+
+// A Windows directory too long for the room given: the path stays inside its buffer.
+TEST_F(ConfigDialogTest, OverlongWindowsDirectoryGivesTheBareFileName) {
+    sim.SetWindowsDirectory("/" + std::string(300, 'w'));
+    ConfigDialog dialog;
+    sim.QueueEscape();
+    EXPECT_EQ(sim::RunUntilExit([&] { dialog.DoModal(); }), 0);
+    EXPECT_STREQ(dialog.m_szSettingsPath, "/tide2.ini");
+}
+
+}  // namespace
+}  // namespace vt::test

@@ -1,0 +1,176 @@
+// Start-up on the simulated desktop: the installed path, the role each command line gets, the
+// single-instance test and its place after the installer test.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "app/dialog_templates.h"
+#include "app/installer.h"
+#include "app/saver_app.h"
+#include "app_test_support.h"
+#include "saver_run_capture.h"
+#include "settings/help_texts.h"
+
+namespace vt::test {
+namespace {
+
+class StartUp : public DesktopTest {
+public:
+    StartUp() { sim.SetExeName("Velvet Tide"); }
+
+    // One start of the program with this command line; returns the exit code, or -1 when
+    // start-up returned (the dialog could not open).
+    int Start(const std::string& commandLine) {
+        sim.SetCommandLine(commandLine);
+        int returned = 99;
+        const int code = sim::RunUntilExit([&] { returned = RunApplication(); });
+        return code == -1 ? (returned == 0 ? -1 : -2) : code;
+    }
+    bool DialogOpened() const { return sim.FirstCall("DoModal") != SimDesktop::npos; }
+};
+
+TEST_F(StartUp, SaverRoleStartsTheRunFromTheFirstPaint) {
+    for (const char* tail : {"/s", "/S", "/s 1234", "/sx"}) {
+        SCOPED_TRACE(tail);
+        SimDesktop desktop;
+        desktop.SetExeName("Velvet Tide");
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        desktop.SetCommandLine(std::string("\"/usr/bin/Velvet Tide.scr\" ") + tail);
+        g_bSaverStarted = 0;
+        Frame drawn;
+        CaptureNextRun(desktop, drawn);
+        EXPECT_EQ(sim::RunUntilExit([] { RunApplication(); }), 0);
+        const size_t paint = desktop.FirstCall("WM_PAINT");
+        ASSERT_NE(paint, SimDesktop::npos);
+        EXPECT_LT(desktop.FirstCall("DoModal"), paint);
+        EXPECT_LT(paint, desktop.FirstCall("ChangeDisplaySettingsA"));  // the run, from the paint
+        EXPECT_EQ(desktop.CallCount("DefaultPaint"), 0u);
+        EXPECT_EQ(g_bSaverStarted, 1);
+        EXPECT_TRUE(drawn == ReferenceFrame(DEFAULT_SETTINGS, 1));
+        EXPECT_EQ(AfxGetApp()->m_lpCmdLine, std::string(tail).substr(0, 2));
+    }
+}
+
+TEST_F(StartUp, PreviewEndsAtOnceWithoutAWindow) {
+    for (const char* line : {"velvet /p", "velvet /P 4711", "velvet    /p"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Start(line), 0);
+        EXPECT_FALSE(DialogOpened());
+        EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 0u);
+    }
+}
+
+TEST_F(StartUp, AnyOtherTailOpensTheConfigurationDialog) {
+    for (const char* tail : {"", "/c", "/c:1234", "/C", "/a", "-s", "s", "/"}) {
+        SCOPED_TRACE(tail);
+        SimDesktop desktop;
+        desktop.SetExeName("Velvet Tide");
+        desktop.SetCommandLine(std::string("velvet ") + tail);
+        desktop.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.ModalDepth(), 1); });
+        desktop.QueueEscape();
+        EXPECT_EQ(sim::RunUntilExit([] { RunApplication(); }), 0);
+        ASSERT_EQ(desktop.Dialogs().size(), 1u);
+        EXPECT_EQ(desktop.Dialogs()[0].resourceId, 102);
+        EXPECT_EQ(desktop.CallCount("ChangeDisplaySettingsA"), 0u);
+        EXPECT_LE(AfxGetApp()->m_lpCmdLine.size(), 2u);
+    }
+}
+
+// A running copy shows the dialog's caption, as configuration dialog or as saver.
+TEST_F(StartUp, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
+    const HWND first = sim.AddWindow(CONFIG_DIALOG_CAPTION);
+    for (const char* line : {"velvet /s", "velvet /c", "velvet"}) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Start(line), 0);
+        EXPECT_FALSE(DialogOpened());
+        EXPECT_EQ(sim.WindowCaption(first), CONFIG_DIALOG_CAPTION);
+    }
+    EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 0u);
+}
+
+// Upper-cased as the installer test reads it, the source is found relative to the current
+// folder: the test works in a folder of its own.
+class InstallerStart : public StartUp {
+public:
+    InstallerStart() : m_previous(fs::current_path()) {
+        fs::current_path(m_root.Path());
+        WriteBytes(m_root.Path() / "SETUP.EXE", Bytes(5000, 0x5A));
+        sim.SetExeName("setup");
+    }
+    ~InstallerStart() override { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST_F(InstallerStart, InstallsEvenWhileACopyRuns) {
+    sim.AddWindow(CONFIG_DIALOG_CAPTION);
+    sim.QueueClick(IDC_ACCEPT);
+    EXPECT_EQ(Start("\"setup.exe\" /s"), 0);
+    EXPECT_EQ(ReadBytes(InstalledFile()), Bytes(5000, 0x5A));
+    ASSERT_EQ(sim.Dialogs().size(), 1u);
+    EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{INSTALL_COMPLETE_TEXT});
+    EXPECT_EQ(sim.FirstCall("FindWindowA"), SimDesktop::npos);
+}
+
+TEST_F(InstallerStart, ProductNameOrNoExeInTheLineIsNoInstallerStart) {
+    struct Case {
+        const char* exeName;
+        const char* line;
+    };
+    for (const Case& c : {Case{"Velvet Tide", "\"Velvet Tide.exe\" /p"}, Case{"VELVET tide", "velvet.exe /p"},
+                          Case{"setup", "setup /p"}}) {
+        SCOPED_TRACE(c.line);
+        sim.SetExeName(c.exeName);
+        EXPECT_EQ(Start(c.line), 0);
+        EXPECT_FALSE(DialogOpened());  // the tail decided: preview
+    }
+    EXPECT_FALSE(fs::exists(InstalledFile()));
+}
+
+// ---- the installed-file path, as the help window shows it ----
+
+std::string HelpTextShown(SimDesktop& desktop) {
+    std::string shown;
+    desktop.SetExeName("Velvet Tide");
+    desktop.SetCommandLine("velvet /c");
+    desktop.QueueClick(IDC_HELP_BUTTON);
+    desktop.QueueInspect([&](SimDesktop& s) { shown = s.ControlText(IDC_HELP_TEXT); });
+    desktop.QueueEscape();
+    desktop.QueueEscape();
+    EXPECT_EQ(sim::RunUntilExit([] { RunApplication(); }), 0);
+    return shown;
+}
+
+TEST_F(StartUp, InstalledPathIsTheSystemDirectoryAndTheFileName) {
+    const std::string path = SystemDir().string() + "/Velvet Tide.scr";
+    EXPECT_EQ(HelpTextShown(sim), std::string(ABOUT_TEXT) + path + DISCLAIMER_TEXT);
+}
+
+// A system directory that cannot be read (length 0) or does not fit in the room given leaves
+// the file name alone after the separator, and nothing is written past the path's buffer.
+TEST_F(StartUp, UnreadableOrOverlongSystemDirectoryGivesTheBareFileName) {
+    const std::string expected = std::string(ABOUT_TEXT) + "/Velvet Tide.scr" + DISCLAIMER_TEXT;
+    {
+        SimDesktop desktop;
+        desktop.FailAlways("GetSystemDirectoryA");
+        EXPECT_EQ(HelpTextShown(desktop), expected);
+    }
+    {
+        SimDesktop desktop;
+        desktop.SetSystemDirectory("/" + std::string(280, 's'));
+        EXPECT_EQ(HelpTextShown(desktop), expected);
+    }
+}
+
+TEST_F(StartUp, ReturnsWhenTheDialogCannotOpen) {
+    sim.FailNext("DoModal");
+    EXPECT_EQ(Start("velvet /c"), -1);
+    EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
+}
+
+}  // namespace
+}  // namespace vt::test

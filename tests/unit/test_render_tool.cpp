@@ -2,6 +2,8 @@
 // output files.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -220,6 +222,47 @@ TEST(RenderToolOutput, AFileAppearsWholeOnCommitOrNotAtAll) {
     OutputFile nowhere;
     EXPECT_FALSE(nowhere.Open(dir.File("no/such/dir.png"), error));
     EXPECT_NE(error.find("no/such/dir.png"), std::string::npos) << error;
+}
+
+// Renaming over a device or a pipe would replace the node itself (/dev/null as a regular
+// file): those are written in place. A symbolic link keeps pointing at the replaced file.
+TEST(RenderToolOutput, WritesIntoPipesAndThroughLinksWithoutReplacingThem) {
+    ScratchDir dir;
+    std::string error;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // so that opening to write won't block
+    ASSERT_GE(reader, 0);
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(fifo, error)) << error;
+        std::fputs("abc", out.Stream());
+        ASSERT_TRUE(out.Commit(error)) << error;
+    }
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    char got[8] = {};
+    EXPECT_EQ(read(reader, got, sizeof got), 3);
+    EXPECT_STREQ(got, "abc");
+    close(reader);
+
+    const std::string real = dir.File("real.png"), link = dir.File("link.png");
+    WriteBytes(real, {'o', 'l', 'd'});
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(link, error)) << error;
+        std::fputs("new", out.Stream());
+        ASSERT_TRUE(out.Commit(error)) << error;
+    }
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadAll(real), "new");
+    EXPECT_EQ(dir.Entries(), 3u);  // pipe, real file, link: no temporary file left
+
+    OutputFile directory;
+    EXPECT_FALSE(directory.Open(dir.File(""), error));
 }
 
 }  // namespace

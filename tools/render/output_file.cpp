@@ -34,7 +34,24 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
         m_pFile = stdout;
         return true;
     }
-    std::vector<char> name(path.begin(), path.end());
+    // A device or a pipe (/dev/null, a FIFO) is written as it is: renaming a file over it would
+    // replace the device node itself, and a partial write to it leaves no file behind anyway.
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) return error = Reason("write", path, EISDIR), false;
+        m_pFile = std::fopen(path.c_str(), "wb");
+        if (!m_pFile) return error = Reason("write", path, errno), false;
+        m_bDirect = true;
+        return true;
+    }
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::string target = path;
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    m_strTarget = target;
+    std::vector<char> name(target.begin(), target.end());
     const char suffix[] = ".tmp-XXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);  // with the terminating zero
     const int fd = mkstemp(name.data());
@@ -53,7 +70,7 @@ bool OutputFile::Open(const std::string& path, std::string& error) {
 
 bool OutputFile::Commit(std::string& error) {
     if (!m_pFile) return error = "cannot write '" + m_strPath + "'", false;
-    const bool toStdout = m_strTempPath.empty();
+    const bool toStdout = m_strTempPath.empty() && !m_bDirect;
     // The first failure names the reason; a stream error without errno is an I/O error.
     int err = std::ferror(m_pFile) ? EIO : 0;
     errno = 0;
@@ -65,8 +82,8 @@ bool OutputFile::Commit(std::string& error) {
         Discard();
         return error = Reason("write", m_strPath, err), false;
     }
-    if (toStdout) return true;
-    if (std::rename(m_strTempPath.c_str(), m_strPath.c_str()) != 0) {
+    if (toStdout || m_bDirect) return true;
+    if (std::rename(m_strTempPath.c_str(), m_strTarget.c_str()) != 0) {
         err = errno;
         Discard();
         return error = Reason("replace", m_strPath, err), false;
@@ -76,7 +93,7 @@ bool OutputFile::Commit(std::string& error) {
 }
 
 void OutputFile::Discard() {
-    if (m_pFile && !m_strTempPath.empty()) std::fclose(m_pFile);
+    if (m_pFile && (m_bDirect || !m_strTempPath.empty())) std::fclose(m_pFile);
     m_pFile = nullptr;
     if (!m_strTempPath.empty()) std::remove(m_strTempPath.c_str());
     m_strTempPath.clear();

@@ -1,6 +1,7 @@
 // An output of the render tool that is either complete or absent: the bytes go to a temporary
 // file in the target's directory, which replaces the target only when everything was written
-// and closed. "-" writes to standard output instead.
+// and closed. "-" writes to standard output instead, and an existing target that is not a
+// regular file (a device such as /dev/null, a pipe) is written directly.
 #pragma once
 
 #include <cstdio>
@@ -27,7 +28,9 @@ private:
     void Discard();
 
     std::string m_strPath;
-    std::string m_strTempPath;  // empty for standard output
+    std::string m_strTarget;    // the file the temporary one replaces (symbolic links resolved)
+    std::string m_strTempPath;  // empty for standard output and direct writes
+    bool m_bDirect = false;     // writing straight into a device or pipe
     std::FILE* m_pFile = nullptr;
 };
 

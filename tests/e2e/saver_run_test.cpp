@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <iostream>
 
 namespace vt::e2e {
 namespace {
@@ -117,14 +118,18 @@ TEST_P(SaverRun, DrawsPlasmaOverTheWholeScreenInTheScreensFormat) {
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
 }
 
-// White text pixels in the area where the frame rate is written (x 10, y height - 30).
-int FrameRateTextPixels(const ScreenPicture& picture) {
-    int white = 0;
-    for (int y = picture.height - 40; y < picture.height - 5; ++y)
-        for (int x = 5; x < 200; ++x) white += picture.RgbAt(x, y) == 0xFFFFFF;
-    return white;
+// The white pixels of the band where the frame rate is written (x 10, y height - 30), as
+// positions. Pure white also occurs in the plasma, but the plasma's colours move at every
+// frame while the text stays put: the text is there when two different frames hold the same
+// white pixels.
+std::vector<int> FrameRateBandWhites(const ScreenPicture& picture) {
+    std::vector<int> whites;
+    for (int y = picture.height - 34; y < picture.height - 10; ++y)
+        for (int x = 5; x < 200; ++x)
+            if (picture.RgbAt(x, y) == 0xFFFFFF) whites.push_back(y * picture.width + x);
+    return whites;
 }
-constexpr int kTextPixels = 20;
+constexpr size_t kTextPixels = 20;
 
 TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
     const ScreenPicture desktop = Grab();
@@ -134,19 +139,39 @@ TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
     const auto started = Clock::now();
     auto since = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(); };
 
+    // Each grab is judged against the one before; two grabs of the same frame say nothing.
+    // The text is drawn after each frame's copy, so a grab may fall between the two: it
+    // counts as gone only once it has been missing from several frames for a while.
+    std::optional<ScreenPicture> previous;
     long shownAt = -1;
+    long missingSince = -1;
+    int missingFrames = 0;
     long goneAt = -1;
     WaitUntil(
         [&] {
-            const auto picture = Server().Grab();
+            auto picture = Server().Grab();
             if (!picture) return false;
-            const bool shown = FrameRateTextPixels(*picture) >= kTextPixels;
-            if (shown && shownAt < 0) shownAt = since();
-            if (!shown && shownAt >= 0) goneAt = since();
+            const long now = since();
+            const bool newFrame = previous && previous->raw != picture->raw;
+            if (newFrame) {
+                const auto whites = FrameRateBandWhites(*picture);
+                const bool shown = whites.size() >= kTextPixels && whites == FrameRateBandWhites(*previous);
+                if (shown) {
+                    if (shownAt < 0) shownAt = now;
+                    missingSince = -1;
+                    missingFrames = 0;
+                } else if (shownAt >= 0) {
+                    if (missingSince < 0) missingSince = now;
+                    ++missingFrames;
+                    if (missingFrames >= 5 && now - missingSince >= 300) goneAt = missingSince;
+                }
+            }
+            previous = std::move(picture);
             return goneAt >= 0;
         },
         milliseconds{20000}, milliseconds{5});
 
+    std::cout << "frame rate seen from " << shownAt << " ms to " << goneAt << " ms after the plasma\n";
     ASSERT_GE(shownAt, 0) << "no frame-rate text appeared at the bottom left";
     // Generous bounds: the start is seen a little after the run's own start, and a loaded
     // machine grabs the screen late.

@@ -1,0 +1,403 @@
+// The saver run from end to end on the simulated desktop: the order of the mode switch, the
+// screen copy and the window's moves; frames on the screen; the frame-rate text; what ends a
+// run; buffer depths; failures; and that every way out frees everything and restores the mode.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/sim_pixels.h"
+#include "saver/run_saver.h"
+
+namespace vt {
+namespace {
+
+using sim::ScreenMode;
+
+constexpr RECT kDialogRect{100, 120, 480, 350};
+constexpr POINT kPointer{300, 200};
+
+SaverSettings Resizing() {
+    SaverSettings s = DEFAULT_SETTINGS;
+    s.flags &= ~SETTINGS_DONT_RESIZE;
+    return s;
+}
+
+SaverSettings NotResizing() {
+    SaverSettings s = DEFAULT_SETTINGS;
+    s.flags |= SETTINGS_DONT_RESIZE;
+    return s;
+}
+
+// A desktop with the configuration dialog's window on it and the pointer at rest.
+struct Desk {
+    SimDesktop sim;
+    HWND window;
+    explicit Desk(ScreenMode desktop) : sim(desktop), window(sim.AddWindow("Velvet Tide", kDialogRect)) {
+        sim.SetCursorPos(kPointer);
+    }
+    // The pointer is one pixel to the right when the `frames`th frame polls it.
+    void EndAfterFrames(uint64_t frames) { sim.MovePointerAfterCalls(frames, {kPointer.x + 1, kPointer.y}); }
+    void Run(const SaverSettings& settings, int32_t saverMode = 0) { RunSaver(window, saverMode, settings); }
+    size_t Frames() const { return sim.CallCount("StretchDIBits"); }
+
+    // Nothing of the run is left: mode back, no DC or bitmap alive, no misuse noticed.
+    void ExpectAllFreed(ScreenMode desktop) const {
+        EXPECT_EQ(sim.CurrentMode(), desktop);
+        EXPECT_EQ(sim.LiveDCs(), 0);
+        EXPECT_EQ(sim.LiveBitmaps(), 0);
+        for (const std::string& fault : sim.Faults()) ADD_FAILURE() << fault;
+    }
+};
+
+// The colour of pixel (x, y) of the picture the last StretchDIBits read.
+uint32_t FramePixel(const sim::DibSource& src, int x, int y) {
+    const BITMAPINFOHEADER& h = src.info.bmiHeader;
+    const int stride = (h.biWidth * h.biBitCount + 31) / 32 * 4;
+    const uint8_t* row = static_cast<const uint8_t*>(src.bits) + static_cast<long>(y) * stride;
+    if (h.biBitCount == 32) return reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFF;
+    const uint16_t word = reinterpret_cast<const uint16_t*>(row)[x];
+    return sim::UnpackPixel(h.biCompression == BI_BITFIELDS ? sim::kFormat565 : sim::kFormat555, word);
+}
+
+// The screen shows the last frame, unscaled and over the whole screen, in the screen's format.
+void ExpectScreenShowsFrame(const SimDesktop& sim) {
+    ASSERT_TRUE(sim.LastStretchSource().has_value());
+    const sim::DibSource& src = *sim.LastStretchSource();
+    const ScreenMode mode = sim.CurrentMode();
+    ASSERT_EQ(src.info.bmiHeader.biWidth, mode.width);
+    ASSERT_EQ(src.info.bmiHeader.biHeight, -mode.height) << "top row first";
+    int mismatches = 0, lit = 0;
+    for (int y = 0; y < mode.height; ++y)
+        for (int x = 0; x < mode.width; ++x) {
+            const uint32_t want = sim::UnpackPixel(mode.bits, sim::PackPixel(mode.bits, FramePixel(src, x, y)));
+            mismatches += sim.ScreenPixel(x, y) != want;
+            lit += want != 0;
+        }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(lit, 0) << "the renderer drew a picture";
+}
+
+TEST(RunSaver, SwitchedRunFromEndToEnd) {
+    const ScreenMode desktop{1024, 768, 32};
+    Desk d(desktop);
+    d.EndAfterFrames(3);
+    std::vector<uint32_t> atCopy;
+    std::optional<bool> restoredBeforeModeBack;
+    int framesChecked = 0;
+    d.sim.OnCall("SetWindowPos", [&] {
+        if (atCopy.empty()) atCopy = d.sim.ScreenSnapshot();  // the desktop the copy was taken of
+    });
+    d.sim.OnCall("GetCursorPos", [&] {
+        if (d.sim.CursorPosCalls() == 0) return;  // the first position, before any frame
+        ExpectScreenShowsFrame(d.sim);
+        ++framesChecked;
+    });
+    d.sim.OnCall("StretchDIBits", [&] {  // while frames run, the window covers the screen
+        const RECT r = d.sim.WindowRect(d.window);
+        EXPECT_EQ(r.left, -1000);
+        EXPECT_EQ(r.top, -1000);
+        EXPECT_EQ(r.right, 6000);
+        EXPECT_EQ(r.bottom, 4000);
+        EXPECT_TRUE(d.sim.IsTopmost(d.window));
+    });
+    d.sim.OnCall("ChangeDisplaySettingsA", [&] {
+        if (d.sim.ModeChanges().size() == 1) restoredBeforeModeBack = d.sim.ScreenSnapshot() == atCopy;
+    });
+    d.Run(Resizing());
+
+    EXPECT_EQ(d.Frames(), 3u);
+    EXPECT_EQ(framesChecked, 3);
+    ASSERT_TRUE(restoredBeforeModeBack.has_value());
+    EXPECT_TRUE(*restoredBeforeModeBack) << "the screen copy is put back pixel for pixel";
+    EXPECT_EQ(atCopy.size(), 640u * 480u) << "the copy is taken after the switch";
+    EXPECT_TRUE(d.sim.CursorHidden());
+    EXPECT_TRUE(d.sim.MessageBoxes().empty());
+    EXPECT_TRUE(d.sim.TextOuts().empty()) << "a short run shows no frame rate";
+
+    // The order of events.
+    const SimDesktop& s = d.sim;
+    const size_t iSwitch = s.FirstCall("ChangeDisplaySettingsA");
+    const size_t iRect = s.FirstCall("GetWindowRect");
+    const size_t iCopy = s.FirstCall("BitBlt");
+    const size_t iCover = s.FirstCall("SetWindowPos");
+    const size_t iFirstFrame = s.FirstCall("StretchDIBits");
+    const size_t iPutBack = s.LastCall("BitBlt");
+    const size_t iUncover = s.FirstCall("SetWindowPos", iCover + 1);
+    const size_t iMoveBack = s.FirstCall("SetWindowPos", iUncover + 1);
+    const size_t iModeBack = s.LastCall("ChangeDisplaySettingsA");
+    EXPECT_LT(iSwitch, iRect);
+    EXPECT_LT(iRect, iCopy);
+    EXPECT_LT(iCopy, iCover) << "the copy is taken before the window covers the screen";
+    EXPECT_LT(iCover, iFirstFrame);
+    EXPECT_LT(s.LastCall("StretchDIBits"), iPutBack);
+    EXPECT_LT(iPutBack, iUncover) << "the copy is drawn back before the window moves";
+    EXPECT_LT(s.LastCall("DeleteObject"), iUncover) << "the buffers are freed before the window moves";
+    EXPECT_LT(iUncover, iMoveBack);
+    EXPECT_LT(iMoveBack, iModeBack);
+    EXPECT_EQ(iModeBack, s.CallLog().size() - 1) << "the mode is restored last";
+    EXPECT_NE(s.CallLog()[iFirstFrame].args.find(", 0, 0, 640, 480, 0, 0, 640, 480, "), std::string::npos)
+        << "unscaled, over the whole screen: " << s.CallLog()[iFirstFrame].args;
+    EXPECT_EQ(s.CallCount("SetWindowPos"), 3u);
+
+    EXPECT_EQ(s.ModeChanges().size(), 2u);
+    d.ExpectAllFreed(desktop);
+}
+
+struct PlacementCase {
+    const char* name;
+    int32_t saverMode;
+    RECT finalRect;
+    bool topmost;
+};
+
+class RunSaverPlacement : public ::testing::TestWithParam<PlacementCase> {};
+
+TEST_P(RunSaverPlacement, WindowEndsWhereTheRoleWantsIt) {
+    const ScreenMode desktop{1024, 768, 32};
+    Desk d(desktop);
+    d.EndAfterFrames(1);
+    d.Run(Resizing(), GetParam().saverMode);
+    const RECT r = d.sim.WindowRect(d.window);
+    const RECT& want = GetParam().finalRect;
+    EXPECT_EQ(r.left, want.left);
+    EXPECT_EQ(r.top, want.top);
+    EXPECT_EQ(r.right, want.right);
+    EXPECT_EQ(r.bottom, want.bottom);
+    EXPECT_EQ(d.sim.IsTopmost(d.window), GetParam().topmost);
+    d.ExpectAllFreed(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, RunSaverPlacement,
+                         ::testing::Values(PlacementCase{"Test", 0, kDialogRect, false},
+                                           PlacementCase{"Saver", 1, {-100, -100, 5900, 4400}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The frame-rate text, with the clock scripted per frame: frame f ends at start + at(f).
+struct RateCase {
+    const char* name;
+    std::function<DWORD(uint64_t f)> at;
+    uint64_t frames;
+    size_t texts;
+    uint64_t firstTextFrame;
+    const char* text;
+};
+
+class RunSaverFrameRate : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RunSaverFrameRate, ShowsTheFirstFigureInsideTheSixthSecond) {
+    const RateCase& c = GetParam();
+    const ScreenMode desktop{80, 60, 16};
+    Desk d(desktop);
+    // Start near the wrap of the 32-bit clock, so that elapsed time must be taken modulo 2^32.
+    const DWORD start = 0xFFFFF000u;
+    std::optional<uint64_t> startCall;
+    d.sim.SetClock([&](uint64_t n) -> DWORD {
+        if (d.sim.CursorPosCalls() == 0) return static_cast<DWORD>(n);  // the renderer's set-up
+        if (!startCall) startCall = n;
+        return start + c.at(n - *startCall);
+    });
+    d.EndAfterFrames(c.frames);
+    d.Run(NotResizing());
+
+    ASSERT_EQ(d.Frames(), c.frames);
+    ASSERT_EQ(d.sim.TextOuts().size(), c.texts);
+    for (const auto& t : d.sim.TextOuts()) {
+        EXPECT_EQ(t.text, c.text);
+        EXPECT_EQ(t.x, 10);
+        EXPECT_EQ(t.y, 60 - 30);
+        EXPECT_EQ(t.colour, 0x00FFFFFFu);
+        EXPECT_EQ(t.bkMode, TRANSPARENT);
+    }
+    if (c.texts) {
+        // Drawn after the blit of the first frame inside the second, before the next one.
+        size_t blit = 0;
+        for (uint64_t f = 0; f < c.firstTextFrame; ++f) blit = d.sim.FirstCall("StretchDIBits", f ? blit + 1 : 0);
+        const size_t text = d.sim.FirstCall("TextOutA");
+        EXPECT_LT(blit, text);
+        EXPECT_LT(text, d.sim.FirstCall("StretchDIBits", blit + 1));
+    }
+    d.ExpectAllFreed(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, RunSaverFrameRate,
+    ::testing::Values(
+        // The 300th frame ends 5001 ms in: 300 * 1000 / 5001 = 59.988; frames 300 to 359 end
+        // inside the second and show that figure; the 360th ends at 6001.
+        RateCase{"ThreeHundredthFrameAt5001", [](uint64_t f) { return static_cast<DWORD>(f * 5001 / 300); },
+                 365, 60, 300, "59.99 FPS"},
+        RateCase{"SlowFramesShowTheirFigure", [](uint64_t f) { return static_cast<DWORD>(f * 2600); }, 3, 1, 2,
+                 "0.38 FPS"},
+        RateCase{"FramesThatStepOverTheSecond", [](uint64_t f) { return static_cast<DWORD>(f * 1500); }, 6, 0, 0,
+                 ""},
+        RateCase{"EndsBefore5001", [](uint64_t f) { return static_cast<DWORD>(f * 1000); }, 5, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EndingCase {
+    const char* name;
+    std::function<void(Desk&)> script;
+    uint64_t frames;
+    size_t messagesLeft;
+};
+
+class RunSaverEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(RunSaverEnding, EndsOnAKeyDownOrAMovedPointer) {
+    const ScreenMode desktop{40, 30, 16};
+    Desk d(desktop);
+    GetParam().script(d);
+    d.Run(NotResizing());
+    EXPECT_EQ(d.Frames(), GetParam().frames);
+    EXPECT_EQ(d.sim.PendingMessages(), GetParam().messagesLeft);
+    d.ExpectAllFreed(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, RunSaverEnding,
+    ::testing::Values(
+        EndingCase{"KeyQueuedBeforeTheRun", [](Desk& d) { d.sim.QueueKeyDown('A'); }, 1, 0},
+        EndingCase{"KeyDuringTheRun", [](Desk& d) { d.sim.QueueKeyDown('A', 3); }, 4, 0},
+        EndingCase{"PointerOnePixelRight", [](Desk& d) { d.EndAfterFrames(4); }, 4, 0},
+        EndingCase{"PointerOnePixelDown",
+                   [](Desk& d) { d.sim.MovePointerAfterCalls(3, {kPointer.x, kPointer.y + 1}); }, 3, 0},
+        EndingCase{"SysKeyDoesNotEnd",
+                   [](Desk& d) {
+                       d.sim.QueueSysKeyDown('F');
+                       d.EndAfterFrames(5);
+                   },
+                   5, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without a mode switch the buffers take the desktop's size and a depth the renderer draws.
+struct DepthCase {
+    int screenBits;
+    WORD bitCount;
+    DWORD compression;
+};
+
+class RunSaverDepth : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(RunSaverDepth, BufferFollowsTheScreenAndTheScreenComesBack) {
+    const ScreenMode desktop{33, 21, GetParam().screenBits};  // odd width: rows not whole words
+    Desk d(desktop);
+    const std::vector<uint32_t> before = d.sim.ScreenSnapshot();
+    d.EndAfterFrames(2);
+    d.Run(NotResizing());
+
+    EXPECT_EQ(d.sim.CallCount("ChangeDisplaySettingsA"), 0u) << "don't resize: never asked";
+    ASSERT_TRUE(d.sim.LastStretchSource().has_value());
+    const BITMAPINFOHEADER& h = d.sim.LastStretchSource()->info.bmiHeader;
+    EXPECT_EQ(h.biWidth, 33);
+    EXPECT_EQ(h.biHeight, -21);
+    EXPECT_EQ(h.biBitCount, GetParam().bitCount);
+    EXPECT_EQ(h.biCompression, GetParam().compression);
+    EXPECT_TRUE(d.sim.MessageBoxes().empty());
+
+    // The screen copy is 16 bits deep: exact for screens of 16 bits or fewer, rounded to
+    // 5-6-5 for deeper ones.
+    std::vector<uint32_t> want = before;
+    if (GetParam().screenBits > 16)
+        for (uint32_t& p : want) p = sim::UnpackPixel(sim::kFormat565, sim::PackPixel(sim::kFormat565, p));
+    EXPECT_TRUE(d.sim.ScreenSnapshot() == want) << "the desktop's picture is back";
+    d.ExpectAllFreed(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RunSaverDepth,
+                         ::testing::Values(DepthCase{24, 32, BI_RGB}, DepthCase{8, 16, BI_RGB},
+                                           DepthCase{4, 4, BI_RGB}, DepthCase{15, 16, BI_RGB},
+                                           DepthCase{16, 16, BI_BITFIELDS}, DepthCase{32, 32, BI_RGB}),
+                         [](const auto& info) { return "Screen" + std::to_string(info.param.screenBits); });
+
+TEST(RunSaver, RefusedModeRunsAtTheDesktopsSize) {
+    const ScreenMode desktop{800, 600, 32};
+    Desk d(desktop);
+    d.sim.SetAcceptedModes({desktop});
+    d.EndAfterFrames(1);
+    d.Run(Resizing());
+    ASSERT_EQ(d.sim.ModeChanges().size(), 1u) << "refused: nothing to switch back";
+    EXPECT_EQ(d.sim.ModeChanges()[0].result, DISP_CHANGE_BADMODE);
+    const BITMAPINFOHEADER& h = d.sim.LastStretchSource()->info.bmiHeader;
+    EXPECT_EQ(h.biWidth, 800);
+    EXPECT_EQ(h.biHeight, -600);
+    EXPECT_EQ(h.biBitCount, 32);
+    EXPECT_TRUE(d.sim.MessageBoxes().empty()) << "a refused mode is not reported";
+    d.ExpectAllFreed(desktop);
+}
+
+TEST(RunSaver, FifteenBitModeGetsFifteenBitFrames) {
+    const ScreenMode desktop{1024, 768, 15};
+    Desk d(desktop);
+    d.sim.SetAcceptedModes({desktop, {640, 480, 15}});
+    d.EndAfterFrames(1);
+    d.sim.OnCall("GetCursorPos", [&] {
+        if (d.sim.CursorPosCalls() > 0) ExpectScreenShowsFrame(d.sim);
+    });
+    d.Run(Resizing());
+    const BITMAPINFOHEADER& h = d.sim.LastStretchSource()->info.bmiHeader;
+    EXPECT_EQ(h.biCompression, BI_RGB) << "5-5-5";
+    d.ExpectAllFreed(desktop);
+}
+
+TEST(RunSaver, FailingBlitIsReportedOncePerFrameAndTheRunGoesOn) {
+    const ScreenMode desktop{40, 30, 16};
+    Desk d(desktop);
+    d.sim.FailAlways("StretchDIBits");
+    d.EndAfterFrames(4);
+    d.Run(NotResizing());
+    EXPECT_EQ(d.Frames(), 4u);
+    ASSERT_EQ(d.sim.MessageBoxes().size(), 4u);
+    size_t after = 0;
+    for (const auto& box : d.sim.MessageBoxes()) {
+        EXPECT_EQ(box.text, "Could not blit");
+        EXPECT_EQ(box.owner, nullptr);
+        EXPECT_FALSE(box.caption.has_value());
+    }
+    for (int f = 0; f < 4; ++f) {  // each box follows its own frame's copy
+        const size_t blit = d.sim.FirstCall("StretchDIBits", after);
+        const size_t box = d.sim.FirstCall("MessageBoxA", blit);
+        EXPECT_LT(box, d.sim.FirstCall("GetCursorPos", blit));
+        after = box + 1;
+    }
+    d.ExpectAllFreed(desktop);
+}
+
+// An exception thrown through the loop frees every object and restores the mode, but leaves
+// the window where the run put it.
+struct ThrowCase {
+    const char* name;
+    const char* op;
+    uint64_t onCall;  // throw on this call of op (1 = the first)
+};
+
+class RunSaverThrow : public ::testing::TestWithParam<ThrowCase> {};
+
+TEST_P(RunSaverThrow, RestoresTheModeAndFreesEverything) {
+    const ScreenMode desktop{1024, 768, 32};
+    Desk d(desktop);
+    uint64_t calls = 0;
+    d.sim.SetClock([](uint64_t n) { return static_cast<DWORD>(n * 2600); });  // text on frame 2
+    d.sim.OnCall(GetParam().op, [&] {
+        if (++calls == GetParam().onCall) throw std::runtime_error("thrown through the run");
+    });
+    d.EndAfterFrames(10);
+    EXPECT_THROW(d.Run(Resizing()), std::runtime_error);
+    EXPECT_EQ(d.sim.CallCount("SetWindowPos"), 1u) << "the window is neither moved nor lowered";
+    EXPECT_EQ(d.sim.ModeChanges().size(), 2u);
+    EXPECT_EQ(d.sim.LastCall("ChangeDisplaySettingsA"), d.sim.CallLog().size() - 1);
+    d.ExpectAllFreed(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Throws, RunSaverThrow,
+                         ::testing::Values(ThrowCase{"FromThePointerPoll", "GetCursorPos", 3},
+                                           ThrowCase{"FromTheFrameRateText", "TextOutA", 1},
+                                           ThrowCase{"FromTheBlit", "StretchDIBits", 1},
+                                           ThrowCase{"FromTheKeyPoll", "PeekMessageA", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vt

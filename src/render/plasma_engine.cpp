@@ -21,10 +21,11 @@ uint32_t g_nSaverRandState = 1;
 constexpr uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
 constexpr int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
 
-// Truncates toward zero and keeps the low 32 bits, which is what the 32-bit float-to-integer
-// conversion of the original tool chain did for every product the set-up can form (they all fit
-// in 64 bits: at most twice an unsigned 32-bit value). A value outside even that range, or a
-// NaN, cannot arise from the set-up's formulas; it maps to 0x80000000 like an x86 conversion.
+// Truncates toward zero through a 64-bit integer and keeps the low 32 bits, so that a product
+// beyond the signed 32-bit range (a huge movement speed, a negative bump density taken as an
+// unsigned amplitude) wraps like the rest of the renderer's arithmetic instead of being
+// undefined. Every product the set-up forms fits: at most twice an unsigned 32-bit value. A
+// value outside even that range, or a NaN, maps to 0x80000000 like an x86 conversion.
 int32_t TruncateLow32(double x) {
     if (!(x > -9.2e18 && x < 9.2e18)) return INT32_MIN;
     return S(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(x))));

@@ -34,7 +34,7 @@ constexpr int32_t MAX_SIDE = 16384;
 const char* UsageText();
 
 // Parses the arguments after the program name. On a problem returns false with one line that
-// names it (no trailing newline) in `error`; `out` is then unspecified.
+// names it (no trailing newline) in `error`, and `out` is not to be used.
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out,
                         std::string& error);
 

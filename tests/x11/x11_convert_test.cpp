@@ -184,6 +184,45 @@ INSTANTIATE_TEST_SUITE_P(Golden, NearestColourCases, testing::ValuesIn(NEAREST_C
                              return name;
                          });
 
+// A colour-mapped screen: to it through the pixel of each 5-5-5 colour, from it through the
+// colour of each pixel.
+TEST(PixelConversionPalette, MapsThroughThe555TableAndBack) {
+    std::vector<uint8_t> pixelOf555(32768);
+    for (uint32_t c = 0; c < 32768; ++c) pixelOf555[c] = static_cast<uint8_t>(c % 251);
+    const struct {
+        PixelLayout source;
+        uint32_t pixel;
+        uint32_t colour555;
+    } cases[] = {
+        {LAYOUT_565, 0xFFFF, 0x7FFF}, {LAYOUT_565, 0x0841, 0x0421}, {LAYOUT_555, 0x1234, 0x1234},
+        {LAYOUT_8888, 0x00FF8040, 0x7E08}, {LAYOUT_888, 0x00FF8040, 0x7E08},
+    };
+    for (const auto& c : cases) {
+        PixelConverter converter;
+        ASSERT_TRUE(converter.PrepareToPalette(c.source, pixelOf555));
+        const auto source = Pack({c.pixel, c.pixel, c.pixel}, c.source.bytesPerPixel);
+        uint8_t target[4] = {0xA5, 0xA5, 0xA5, 0xA5};
+        converter.ConvertRow(source.data(), target, 3);
+        EXPECT_EQ(target[2], c.colour555 % 251) << std::hex << c.pixel;
+        EXPECT_EQ(target[3], 0xA5) << "wrote past the row";
+    }
+
+    std::vector<uint32_t> colourOfPixel(256, 0);
+    colourOfPixel[7] = 0x00FF8040;
+    colourOfPixel[255] = 0x00FFFFFF;
+    PixelConverter back;
+    ASSERT_TRUE(back.PrepareFromPalette(colourOfPixel, LAYOUT_565));
+    const uint8_t pixels[3] = {7, 255, 0};
+    uint16_t words[4] = {1, 1, 1, 0xBEEF};
+    back.ConvertRow(pixels, reinterpret_cast<uint8_t*>(words), 3);
+    EXPECT_EQ(words[0], 0xFC08);
+    EXPECT_EQ(words[1], 0xFFFF);
+    EXPECT_EQ(words[2], 0x0000);
+    EXPECT_EQ(words[3], 0xBEEF);
+    EXPECT_FALSE(back.PrepareFromPalette(std::vector<uint32_t>(16), LAYOUT_565));
+    EXPECT_FALSE(back.PrepareToPalette(LAYOUT_565, std::vector<uint8_t>(256)));
+}
+
 TEST(PixelLayouts, PixelOfColourPlacesChannelsByMask) {
     EXPECT_EQ(PixelOfColour(LAYOUT_565, 0x00FFFFFF), 0xFFFFu);
     EXPECT_EQ(PixelOfColour(LAYOUT_555, 0x00FFFFFF), 0x7FFFu);

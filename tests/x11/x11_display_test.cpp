@@ -312,6 +312,39 @@ TEST_P(X11Screen, DrawsWhiteTextWithItsTopAtY) {
 INSTANTIATE_TEST_SUITE_P(Depths, X11Screen, testing::Values(15, 16, 24),
                          [](const auto& info) { return "depth" + std::to_string(info.param); });
 
+// An 8-bit colour-mapped screen: frames go out through a colour cube and come back through
+// the colour map. Pure colours survive the trip; the darkest grey falls to the cube's black.
+TEST(X11ColourMappedScreen, PutsAndReadsBackThroughTheColourMap) {
+    XvfbServer& server = ServerFor(8);
+    if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    {
+        X11Display gdi(display);
+        gdi.SetPacing(false);
+        HDC screen = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(gdi.GetDeviceCaps(screen, BITSPIXEL), 8);
+        const auto picture = Picture(3, 2, 16, GOLDEN.at(16));
+        const BITMAPINFO info = Header(3, -2, 16);
+        EXPECT_EQ(gdi.StretchDIBits(screen, 4, 4, 3, 2, 0, 0, 3, 2, picture.data(), &info,
+                                    DIB_RGB_COLORS, SRCCOPY), 2);
+
+        HDC dc = gdi.CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP bitmap = gdi.CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        gdi.SelectObject(dc, bitmap);
+        EXPECT_EQ(gdi.BitBlt(dc, 0, 0, 3, 2, screen, 4, 4, SRCCOPY), TRUE);
+        const uint32_t expected[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x0000};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(PixelAt(bits, DibStride(3, 16), i % 3, i / 3, 2), expected[i]) << "pixel " << i;
+        gdi.DeleteDC(dc);
+        gdi.DeleteObject(bitmap);
+        gdi.DeleteDC(screen);
+    }
+    XCloseDisplay(display);
+}
+
 // ---- mode switches ----
 
 // Xvfb offers only its start mode. A second connection plays the part of a real output's

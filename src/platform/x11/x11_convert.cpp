@@ -32,6 +32,7 @@ uint32_t Rescale(uint32_t value, int n, int m) {
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
     switch (bytes) {
+    case 1: return p[0];
     case 2: {
         uint16_t w;
         std::memcpy(&w, p, 2);
@@ -48,6 +49,7 @@ uint32_t LoadPixel(const uint8_t* p, int bytes) {
 
 void StorePixel(uint8_t* p, int bytes, uint32_t pixel) {
     switch (bytes) {
+    case 1: p[0] = static_cast<uint8_t>(pixel); return;
     case 2: {
         const uint16_t w = static_cast<uint16_t>(pixel);
         std::memcpy(p, &w, 2);
@@ -64,6 +66,18 @@ void StorePixel(uint8_t* p, int bytes, uint32_t pixel) {
 
 const uint32_t PixelLayout::*const MASKS[3] = {&PixelLayout::redMask, &PixelLayout::greenMask,
                                                &PixelLayout::blueMask};
+
+// The pixel of `target` for a pixel of `source`, channel by channel.
+uint32_t Recode(uint32_t pixel, const PixelLayout& source, const PixelLayout& target) {
+    uint32_t out = 0;
+    for (const auto member : MASKS) {
+        const uint32_t sm = source.*member;
+        const uint32_t tm = target.*member;
+        const uint32_t value = (pixel & sm) >> MaskShift(sm);
+        out |= (Rescale(value, MaskBits(sm), MaskBits(tm)) << MaskShift(tm)) & tm;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -130,16 +144,8 @@ bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& targe
     m_target = target;
 
     bool narrowsOnly = true;
-    for (int c = 0; c < 3; ++c) {
-        const uint32_t sm = source.*MASKS[c];
-        const uint32_t tm = target.*MASKS[c];
-        const int sourceTop = MaskShift(sm) + MaskBits(sm);
-        const int targetTop = MaskShift(tm) + MaskBits(tm);
-        narrowsOnly = narrowsOnly && MaskBits(tm) <= MaskBits(sm);
-        m_shift[c].right = sourceTop > targetTop ? sourceTop - targetTop : 0;
-        m_shift[c].left = targetTop > sourceTop ? targetTop - sourceTop : 0;
-        m_shift[c].mask = tm;
-    }
+    for (const auto member : MASKS) narrowsOnly = narrowsOnly && MaskBits(target.*member) <= MaskBits(source.*member);
+    SetShifts(source, target);
 
     if (source == target) {
         m_path = Path::Copy;
@@ -156,16 +162,54 @@ bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& targe
     return true;
 }
 
-uint32_t PixelConverter::ConvertPixel(uint32_t pixel) const {
-    uint32_t out = 0;
+// Shifts that move each channel's top bits onto the target's (valid where no channel widens).
+void PixelConverter::SetShifts(const PixelLayout& source, const PixelLayout& target) {
     for (int c = 0; c < 3; ++c) {
-        const uint32_t sm = m_source.*MASKS[c];
-        const uint32_t tm = m_target.*MASKS[c];
-        const uint32_t value = (pixel & sm) >> MaskShift(sm);
-        out |= (Rescale(value, MaskBits(sm), MaskBits(tm)) << MaskShift(tm)) & tm;
+        const uint32_t sm = source.*MASKS[c];
+        const uint32_t tm = target.*MASKS[c];
+        const int sourceTop = MaskShift(sm) + MaskBits(sm);
+        const int targetTop = MaskShift(tm) + MaskBits(tm);
+        m_shift[c].right = sourceTop > targetTop ? sourceTop - targetTop : 0;
+        m_shift[c].left = targetTop > sourceTop ? targetTop - sourceTop : 0;
+        m_shift[c].mask = tm;
     }
-    return out;
 }
+
+bool PixelConverter::PrepareToPalette(const PixelLayout& source, const std::vector<uint8_t>& pixelOf555) {
+    m_bReady = false;
+    if (!IsUsableLayout(source) || pixelOf555.size() != 32768) return false;
+    m_source = source;
+    m_target = LAYOUT_PALETTE8;
+    m_palette = pixelOf555;
+    if (source.bytesPerPixel == 2) {
+        // One table from the source word straight to the screen pixel.
+        m_path = Path::Table16;
+        m_table.resize(65536);
+        for (uint32_t w = 0; w < 65536; ++w) m_table[w] = m_palette[Recode(w, source, LAYOUT_555)];
+    } else {
+        for (const auto member : MASKS)
+            if (MaskBits(source.*member) < 5) return false;  // the shifts only narrow
+        m_path = Path::ToPalette32;
+        SetShifts(source, LAYOUT_555);
+    }
+    m_bReady = true;
+    return true;
+}
+
+bool PixelConverter::PrepareFromPalette(const std::vector<uint32_t>& colourOfPixel,
+                                        const PixelLayout& target) {
+    m_bReady = false;
+    if (!IsUsableLayout(target) || colourOfPixel.size() != 256) return false;
+    m_source = LAYOUT_PALETTE8;
+    m_target = target;
+    m_path = Path::FromPalette;
+    m_table.resize(256);
+    for (size_t i = 0; i < 256; ++i) m_table[i] = Recode(colourOfPixel[i], LAYOUT_8888, target);
+    m_bReady = true;
+    return true;
+}
+
+uint32_t PixelConverter::ConvertPixel(uint32_t pixel) const { return Recode(pixel, m_source, m_target); }
 
 void PixelConverter::ConvertRow(const uint8_t* source, uint8_t* target, int count) const {
     if (!m_bReady || count <= 0) return;
@@ -176,6 +220,8 @@ void PixelConverter::ConvertRow(const uint8_t* source, uint8_t* target, int coun
     case Path::Table16: RowTable16(source, target, count); return;
     case Path::Shift32: RowShift32(source, target, count); return;
     case Path::Generic: RowGeneric(source, target, count); return;
+    case Path::ToPalette32: RowToPalette32(source, target, count); return;
+    case Path::FromPalette: RowFromPalette(source, target, count); return;
     }
 }
 
@@ -228,6 +274,24 @@ void PixelConverter::RowGeneric(const uint8_t* source, uint8_t* target, int coun
     for (int i = 0; i < count; ++i)
         StorePixel(target + static_cast<long>(i) * tb, tb,
                    ConvertPixel(LoadPixel(source + static_cast<long>(i) * sb, sb)));
+}
+
+// 24- and 32-bit sources to a palette: down to 5-5-5 by shifts, then the palette's pixel.
+void PixelConverter::RowToPalette32(const uint8_t* source, uint8_t* target, int count) const {
+    const Shift r = m_shift[0], g = m_shift[1], b = m_shift[2];
+    const int bytes = m_source.bytesPerPixel;
+    for (int i = 0; i < count; ++i) {
+        const uint32_t p = LoadPixel(source + static_cast<long>(i) * bytes, bytes);
+        const uint32_t index = (((p >> r.right) << r.left) & r.mask) |
+                               (((p >> g.right) << g.left) & g.mask) |
+                               (((p >> b.right) << b.left) & b.mask);
+        target[i] = m_palette[index];
+    }
+}
+
+void PixelConverter::RowFromPalette(const uint8_t* source, uint8_t* target, int count) const {
+    const int bytes = m_target.bytesPerPixel;
+    for (int i = 0; i < count; ++i) StorePixel(target + static_cast<long>(i) * bytes, bytes, m_table[source[i]]);
 }
 
 }  // namespace vt

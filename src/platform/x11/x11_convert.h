@@ -7,8 +7,10 @@
 //               fast paths for copies between equal layouts, 16-bit sources (one table of
 //               65536 pixels) and 32-bit sources with channels of 8 bits or fewer (shifts
 //               the compiler can vectorise); the nearest colour a layout can show
-//   lacks:      palettes (an 8-bit PseudoColor screen has no masks); big-endian pixels are
-//               left to the caller (SwapPixelBytes)
+//               8-bit colour-mapped screens through a palette: to them by a table of 32768
+//               pixels (one per 5-5-5 colour), from them by the colour of each of 256 pixels
+//   lacks:      colour-mapped pixels of more than 8 bits; big-endian pixels are left to the
+//               caller (SwapPixelBytes)
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,8 @@ constexpr PixelLayout LAYOUT_555{0x7C00, 0x03E0, 0x001F, 2};
 constexpr PixelLayout LAYOUT_565{0xF800, 0x07E0, 0x001F, 2};
 constexpr PixelLayout LAYOUT_888{0xFF0000, 0x00FF00, 0x0000FF, 3};
 constexpr PixelLayout LAYOUT_8888{0xFF0000, 0x00FF00, 0x0000FF, 4};
+// The pixels of an 8-bit colour-mapped screen: no masks, a palette says what each shows.
+constexpr PixelLayout LAYOUT_PALETTE8{0, 0, 0, 1};
 
 // Whether the layout can be converted at all: 2 to 4 bytes, three non-empty contiguous masks
 // that fit in the pixel.
@@ -56,6 +60,12 @@ public:
     // Builds what copies from `source` to `target` need; false if either isn't usable. May
     // allocate; the copies after it never do.
     bool Prepare(const PixelLayout& source, const PixelLayout& target);
+    // Copies to an 8-bit colour-mapped screen: `pixelOf555` gives, for each of the 32768 5-5-5
+    // colours, the screen pixel nearest to it.
+    bool PrepareToPalette(const PixelLayout& source, const std::vector<uint8_t>& pixelOf555);
+    // Copies from an 8-bit colour-mapped screen: `colourOfPixel` holds what each of the 256
+    // pixels shows, as 0x00RRGGBB.
+    bool PrepareFromPalette(const std::vector<uint32_t>& colourOfPixel, const PixelLayout& target);
     bool IsFor(const PixelLayout& source, const PixelLayout& target) const {
         return m_bReady && source == m_source && target == m_target;
     }
@@ -67,7 +77,7 @@ public:
                      int width, int height) const;
 
 private:
-    enum class Path { Copy, Table16, Shift32, Generic };
+    enum class Path { Copy, Table16, Shift32, Generic, ToPalette32, FromPalette };
     struct Shift {
         int right;
         int left;
@@ -77,6 +87,9 @@ private:
     void RowTable16(const uint8_t* source, uint8_t* target, int count) const;
     void RowShift32(const uint8_t* source, uint8_t* target, int count) const;
     void RowGeneric(const uint8_t* source, uint8_t* target, int count) const;
+    void RowToPalette32(const uint8_t* source, uint8_t* target, int count) const;
+    void RowFromPalette(const uint8_t* source, uint8_t* target, int count) const;
+    void SetShifts(const PixelLayout& source, const PixelLayout& target);
     uint32_t ConvertPixel(uint32_t pixel) const;
 
     bool m_bReady = false;
@@ -84,7 +97,9 @@ private:
     PixelLayout m_source;
     PixelLayout m_target;
     Shift m_shift[3]{};
-    std::vector<uint32_t> m_table;  // 65536 target pixels, one per 16-bit source word
+    // Target pixels by source pixel: 65536 for 16-bit sources, 256 for a palette source.
+    std::vector<uint32_t> m_table;
+    std::vector<uint8_t> m_palette;  // to a palette: the pixel of each 5-5-5 colour
 };
 
 }  // namespace vt

@@ -167,7 +167,11 @@ struct X11Display::State {
     Window root = 0;
     Visual* visual = nullptr;
     int depth = 0;
-    PixelLayout layout;          // of the screen's pixels; unusable on colour-mapped screens
+    PixelLayout layout;          // of the screen's pixels: LAYOUT_PALETTE8 on a colour-mapped one
+    // A colour-mapped screen: the pixel shown for each 5-5-5 colour, from a 6x6x6 colour cube
+    // of shared cells that we allocated (and give back at the end).
+    std::vector<uint8_t> pixelOf555;
+    std::vector<unsigned long> cubeCells;
     bool swapBytes = false;      // the server wants pixels most significant byte first
     int rootWidth = 0;
     int rootHeight = 0;
@@ -219,6 +223,9 @@ struct X11Display::State {
     }
 
     const PixelConverter* ConverterFor(const PixelLayout& source, const PixelLayout& target);
+    void BuildColourCube();
+    std::vector<uint32_t> ScreenPalette();
+    unsigned long PixelOf(COLORREF colour);
     void MeasureRoot();
     void MeasureRefresh();
     bool EnsureImage(int width, int height);
@@ -236,9 +243,66 @@ const PixelConverter* X11Display::State::ConverterFor(const PixelLayout& source,
     // A run meets two or three pairs; past a handful, reuse the oldest slot.
     if (converters.size() >= 8) converters.erase(converters.begin());
     auto converter = std::make_unique<PixelConverter>();
-    if (!converter->Prepare(source, target)) return nullptr;
+    const bool ready = target == LAYOUT_PALETTE8 ? converter->PrepareToPalette(source, pixelOf555)
+                                                 : converter->Prepare(source, target);
+    if (!ready) return nullptr;
     converters.push_back(std::move(converter));
     return converters.back().get();
+}
+
+void X11Display::State::BuildColourCube() {
+    const Colormap map = DefaultColormap(display, screen);
+    unsigned long cube[216];
+    bool have[216];
+    for (int i = 0; i < 216; ++i) {
+        XColor cell{};
+        cell.red = static_cast<unsigned short>(i / 36 * 65535 / 5);
+        cell.green = static_cast<unsigned short>(i / 6 % 6 * 65535 / 5);
+        cell.blue = static_cast<unsigned short>(i % 6 * 65535 / 5);
+        have[i] = XAllocColor(display, map, &cell);
+        cube[i] = cell.pixel;
+        if (have[i]) cubeCells.push_back(cell.pixel);
+    }
+    if (cubeCells.empty()) return;  // a full colour map: copies to the screen are refused
+    // Each 5-5-5 colour takes its cube cell, or the nearest cell we did get.
+    pixelOf555.resize(32768);
+    for (uint32_t c = 0; c < 32768; ++c) {
+        const int r = static_cast<int>(((c >> 10) & 31) * 5 + 15) / 31;
+        const int g = static_cast<int>(((c >> 5) & 31) * 5 + 15) / 31;
+        const int b = static_cast<int>((c & 31) * 5 + 15) / 31;
+        int best = r * 36 + g * 6 + b, bestDistance = 1 << 30;
+        for (int i = 0; !have[r * 36 + g * 6 + b] && i < 216; ++i) {
+            const int dr = i / 36 - r, dg = i / 6 % 6 - g, db = i % 6 - b;
+            const int distance = dr * dr + dg * dg + db * db;
+            if (have[i] && distance < bestDistance) best = i, bestDistance = distance;
+        }
+        pixelOf555[c] = static_cast<uint8_t>(cube[best]);
+    }
+}
+
+// What each of the colour map's cells shows now, as 0x00RRGGBB.
+std::vector<uint32_t> X11Display::State::ScreenPalette() {
+    std::vector<uint32_t> palette(256, 0);
+    XColor cells[256];
+    const int count = std::min(256, visual->map_entries);
+    for (int i = 0; i < count; ++i) {
+        cells[i].pixel = static_cast<unsigned long>(i);
+        cells[i].flags = DoRed | DoGreen | DoBlue;
+    }
+    XQueryColors(display, DefaultColormap(display, screen), cells, count);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t red = cells[i].red >> 8, green = cells[i].green >> 8, blue = cells[i].blue >> 8;
+        palette[i] = red << 16 | green << 8 | blue;
+    }
+    return palette;
+}
+
+// The screen pixel nearest to `colour`.
+unsigned long X11Display::State::PixelOf(COLORREF colour) {
+    if (IsUsableLayout(layout)) return PixelOfColour(layout, colour);
+    if (!pixelOf555.empty()) return pixelOf555[PixelOfColour(LAYOUT_555, colour)];
+    const unsigned sum = (colour & 0xFF) + ((colour >> 8) & 0xFF) + ((colour >> 16) & 0xFF);
+    return sum >= 384 ? WhitePixel(display, screen) : BlackPixel(display, screen);
 }
 
 void X11Display::State::MeasureRoot() {
@@ -443,7 +507,12 @@ bool X11Display::State::PutToScreen(DcObject& dc, const PixelView& source, const
 }
 
 bool X11Display::State::GetFromScreen(const PixelView& target, const CopyRect& r) {
-    const PixelConverter* converter = ConverterFor(layout, target.layout);
+    // A colour map's cells can change at any time: its converter is made for each copy.
+    PixelConverter fromPalette;
+    const PixelConverter* converter =
+        layout == LAYOUT_PALETTE8
+            ? (fromPalette.PrepareFromPalette(ScreenPalette(), target.layout) ? &fromPalette : nullptr)
+            : ConverterFor(layout, target.layout);
     if (!converter) return false;
     XImage* shot = nullptr;
     {
@@ -484,10 +553,14 @@ X11Display::X11Display(_XDisplay* display) : m_pState(std::make_unique<State>())
         XFree(formats);
     }
     const int visualClass = s.visual->c_class;
-    if (visualClass == TrueColor || visualClass == DirectColor)
+    if (visualClass == TrueColor || visualClass == DirectColor) {
         s.layout = {static_cast<uint32_t>(s.visual->red_mask),
                     static_cast<uint32_t>(s.visual->green_mask),
                     static_cast<uint32_t>(s.visual->blue_mask), bitsPerPixel / 8};
+    } else if (bitsPerPixel == 8) {
+        s.layout = LAYOUT_PALETTE8;
+        s.BuildColourCube();
+    }
     const bool littleHost = std::endian::native == std::endian::little;
     s.swapBytes = (ImageByteOrder(display) == LSBFirst) != littleHost;
 
@@ -503,6 +576,9 @@ X11Display::~X11Display() {
     State& s = *m_pState;
     if (!s.display) return;
     s.FreeImage();
+    if (!s.cubeCells.empty())
+        XFreeColors(s.display, DefaultColormap(s.display, s.screen), s.cubeCells.data(),
+                    static_cast<int>(s.cubeCells.size()), 0);
     for (auto& dc : s.dcs)
         if (dc->gc) XFreeGC(s.display, dc->gc);
     XSync(s.display, False);
@@ -528,8 +604,7 @@ HDC X11Display::CreateDCA(const char* driver, const char*, const char*, const vo
         dc->ascent = font->ascent;
         XFreeFontInfo(nullptr, font, 1);
     }
-    XSetForeground(s.display, dc->gc, s.layout.bytesPerPixel ? PixelOfColour(s.layout, 0)
-                                                             : BlackPixel(s.display, s.screen));
+    XSetForeground(s.display, dc->gc, s.PixelOf(0));
     s.MeasureRoot();
     s.dcs.push_back(std::move(dc));
     return reinterpret_cast<HDC>(s.dcs.back().get());
@@ -876,17 +951,7 @@ COLORREF X11Display::SetTextColor(HDC handle, COLORREF colour) {
     if (!dc) return 0xFFFFFFFF;  // CLR_INVALID
     const COLORREF previous = dc->textColour;
     dc->textColour = colour & 0x00FFFFFF;
-    if (dc->gc) {
-        unsigned long pixel;
-        if (IsUsableLayout(s.layout)) {
-            pixel = PixelOfColour(s.layout, dc->textColour);
-        } else {
-            // A colour-mapped screen: the lighter of black and white.
-            const unsigned sum = (colour & 0xFF) + ((colour >> 8) & 0xFF) + ((colour >> 16) & 0xFF);
-            pixel = sum >= 384 ? WhitePixel(s.display, s.screen) : BlackPixel(s.display, s.screen);
-        }
-        XSetForeground(s.display, dc->gc, pixel);
-    }
+    if (dc->gc) XSetForeground(s.display, dc->gc, s.PixelOf(dc->textColour));
     return previous;
 }
 
@@ -911,8 +976,7 @@ BOOL X11Display::TextOutA(HDC handle, int x, int y, const char* text, int length
     if (dc->bkMode == TRANSPARENT) {
         XDrawString(s.display, s.root, dc->gc, x, baseline, text, length);
     } else {
-        XSetBackground(s.display, dc->gc, IsUsableLayout(s.layout) ? PixelOfColour(s.layout, 0xFFFFFF)
-                                                                   : WhitePixel(s.display, s.screen));
+        XSetBackground(s.display, dc->gc, s.PixelOf(0xFFFFFF));
         XDrawImageString(s.display, s.root, dc->gc, x, baseline, text, length);
     }
     XFlush(s.display);

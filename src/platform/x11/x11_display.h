@@ -6,10 +6,11 @@
 //               CreateCompatibleDC, CreateDIBSection (15-, 16-, 24-, 32-bit), SelectObject,
 //               DeleteObject, DeleteDC, BitBlt SRCCOPY (memory <-> screen, memory -> memory,
 //               screen -> screen), unscaled StretchDIBits, ChangeDisplaySettingsA (the size;
-//               existing RandR modes only), SetTextColor, SetBkMode, TextOutA
+//               existing RandR modes only), SetTextColor, SetBkMode, TextOutA; TrueColor
+//               screens of 16, 24 and 32 bits per pixel, and 8-bit colour-mapped screens
+//               through a 6x6x6 colour cube of shared cells
 //   lacks:      raster operations other than SRCCOPY and scaled copies (refused with 0 and a
-//               line on stderr); colour-mapped screens (8-bit PseudoColor): copies to or from
-//               them are refused; changing the depth (X can't while running); vblank-exact
+//               line on stderr); colour-mapped screens of more than 8 bits; changing the depth (X can't while running); vblank-exact
 //               presentation (core X and MIT-SHM have no vblank event: frames are paced to the
 //               refresh period instead)
 #pragma once

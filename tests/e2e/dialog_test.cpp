@@ -28,6 +28,15 @@ protected:
         if (!program.Started()) return None;
         return WaitForNamedWindow(kDialogCaption);
     }
+
+    // What the user gets by selecting all of a window's text and copying it.
+    std::optional<std::string> CopyAllText(Window window) {
+        PressKeys(window, {"ctrl+a", "ctrl+c"});
+        std::optional<std::string> text;
+        WaitUntil([&] { return (text = ReadClipboard(Server().Dpy(), milliseconds{1000})).has_value(); },
+                  milliseconds{10000}, milliseconds{100});
+        return text;
+    }
 };
 
 // ---- OK ----
@@ -148,16 +157,19 @@ TEST_F(DialogTest, HelpShowsTheTextWithTheInstalledPath) {
     ASSERT_NE(help, None);
 
     // The text is read back the way a user would take it: select all, copy, paste elsewhere.
-    ASSERT_NO_FATAL_FAILURE(PressKeys(help, {"ctrl+a", "ctrl+c"}));
-    std::optional<std::string> text;
-    WaitUntil([&] { return (text = ReadClipboard(Server().Dpy(), milliseconds{1000})).has_value(); },
-              milliseconds{10000}, milliseconds{100});
+    const auto text = CopyAllText(help);
     ASSERT_TRUE(text) << "the help text could not be copied to the clipboard";
     EXPECT_NE(text->find("About Velvet Tide:"), std::string::npos) << *text;
     EXPECT_NE(text->find("Uninstallation instructions:"), std::string::npos) << *text;
     EXPECT_NE(text->find("command.com /c del \"" + Home().InstalledCopy().string() + "\""), std::string::npos)
         << *text;
     EXPECT_NE(text->find("Disclaimer:"), std::string::npos) << *text;
+
+    // The text cannot be changed: deleting all of it and typing puts it back at once.
+    ASSERT_NO_FATAL_FAILURE(PressKeys(help, {"ctrl+a", "Delete", "x", "y", "BackSpace"}));
+    const auto after = CopyAllText(help);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *text) << "the help text was changed by typing";
 
     ASSERT_NO_FATAL_FAILURE(PressKeys(help, {"Escape"}));
     EXPECT_TRUE(WaitUntil([&] { return !FindWindowNamed(Server().Dpy(), kHelpCaption); }, kWindowTimeout))

@@ -4,6 +4,7 @@
 #include "e2e_fixture.h"
 
 #include <csignal>
+#include <iostream>
 
 namespace vt::e2e {
 namespace {
@@ -46,7 +47,9 @@ TEST_P(DisplayModeSwitch, RunsInItsModeAndRestoresTheDesktop) {
 
     if (GetParam().byTerminate) {
         program.Signal(SIGTERM);
-        ASSERT_TRUE(program.WaitExit(kExitTimeout)) << "SIGTERM did not end the saver";
+        const auto code = program.WaitExit(kExitTimeout);
+        ASSERT_TRUE(code) << "SIGTERM did not end the saver";
+        std::cout << "exit code after SIGTERM: " << *code << "\n";
     } else {
         ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
         EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
@@ -60,6 +63,45 @@ INSTANTIATE_TEST_SUITE_P(Saver, DisplayModeSwitch,
                                            ModeCase{"SwitchesBackAfterSigterm", 0, true, kSaverMode},
                                            ModeCase{"DontResizeKeepsTheDesktop", 0x20, false, kDesktop}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Test from the dialog with "Don't resize screen" clear: the run switches, and afterwards the
+// dialog is back where it was and the desktop has its size again.
+class TestButtonRun : public DesktopTest {};
+
+TEST_F(TestButtonRun, SwitchesTheModeAndTheDialogComesBack) {
+    ASSERT_NO_FATAL_FAILURE(StartServer(kDesktop.first, kDesktop.second, 16));
+    ModeHelper modes(Server().Name());
+    ASSERT_TRUE(modes.Ready()) << "vt-test-add-modes did not add the modes (" << AddModesPath() << ")";
+    SettingsRecord settings = kDefaultSettings;
+    settings[8] = 0;
+    WriteFile(Home().SettingsFile(), SettingsBytes(settings));
+
+    Process program = StartProgram({});
+    ASSERT_TRUE(program.Started());
+    const Window dialog = WaitForNamedWindow(kDialogCaption);
+    ASSERT_NE(dialog, None);
+    const auto placed = GeometryOf(Server().Dpy(), dialog);
+    ASSERT_TRUE(placed);
+
+    ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kTestButton));
+    ASSERT_TRUE(WaitUntil([&] { return Server().RootSize() == kSaverMode; }, kScreenTimeout))
+        << "Test did not switch to 640x480";
+    ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+    EXPECT_TRUE(WaitUntil([&] { return Server().RootSize() == kDesktop; }, kScreenTimeout))
+        << "the desktop stays at " << Server().RootSize().first << "x" << Server().RootSize().second;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto now = FindWindowNamed(Server().Dpy(), kDialogCaption);
+            return now && GeometryOf(Server().Dpy(), *now) == placed;
+        },
+        kWindowTimeout))
+        << "the dialog did not come back to its place";
+    EXPECT_TRUE(program.Running()) << "the process ended after Test";
+
+    ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, {"Escape"}));
+    EXPECT_EQ(ExpectExit(program, "Escape after Test"), 0);
+    EXPECT_EQ(ReadFile(Home().SettingsFile()), SettingsBytes(settings)) << "Test or Escape changed the file";
+}
 
 }  // namespace
 }  // namespace vt::e2e

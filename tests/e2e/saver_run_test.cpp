@@ -208,6 +208,32 @@ TEST_P(SaverRun, EndsOnAKeyPress) {
         << "the desktop did not come back as it was";
 }
 
+// A click is no movement: the run goes on (new frames keep coming) until the pointer moves.
+TEST_P(SaverRun, GoesOnAfterAClickWithoutMovement) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    const auto plasma = StartSaver(program, desktop);
+    ASSERT_TRUE(plasma);
+    ASSERT_NO_FATAL_FAILURE(Xdotool({"click", "1"}));
+    // Several frames drawn after the click, all while the process runs.
+    std::optional<ScreenPicture> last = Grab();
+    int framesAfterClick = 0;
+    WaitUntil(
+        [&] {
+            auto now = Server().Grab();
+            if (now && now->raw != last->raw) {
+                ++framesAfterClick;
+                last = std::move(now);
+            }
+            return framesAfterClick >= 10 || !program.Running();
+        },
+        kScreenTimeout);
+    EXPECT_TRUE(program.Running()) << "a click without movement ended the run";
+    EXPECT_GE(framesAfterClick, 10) << "the plasma stopped after a click";
+    ASSERT_NO_FATAL_FAILURE(MovePointerBy(0, 1));
+    EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Screen, SaverRun, ::testing::Values(15, 16, 24), DepthName);
 
 }  // namespace

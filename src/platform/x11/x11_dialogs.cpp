@@ -14,6 +14,7 @@
 #include <FL/Fl_Text_Editor.H>
 #include <FL/fl_draw.H>
 #include <FL/x.H>
+#include <X11/Xatom.h>
 
 #include <algorithm>
 #include <cmath>
@@ -455,6 +456,35 @@ HICON X11Dialog::SetIcon(WPARAM which, HICON icon) {
     return previous;
 }
 
+// ---- keyboard focus ----
+
+bool WindowManagerRunning(Display* display) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        running = type == XA_WINDOW && count == 1;
+        XFree(data);
+    }
+    return running;
+}
+
+void TakeKeyboardFocus(Fl_Window& window) {
+    if (!window.shown() || WindowManagerRunning(fl_display)) return;
+    Window xid = fl_xid(&window);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(fl_display, xid, &attributes) ||
+        attributes.map_state != IsViewable)
+        return;
+    XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
+}
+
 // ---- message boxes ----
 
 namespace {
@@ -462,7 +492,12 @@ namespace {
 class MessageWindow : public Fl_Double_Window {
 public:
     using Fl_Double_Window::Fl_Double_Window;
+    void draw() override {
+        Fl_Double_Window::draw();
+        m_bDrawn = true;
+    }
     bool m_bClosed = false;
+    bool m_bDrawn = false;
 };
 
 void OnMessageClosed(Fl_Widget*, void* data) { static_cast<MessageWindow*>(data)->m_bClosed = true; }
@@ -497,6 +532,7 @@ void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool
     ok->callback(OnMessageClosed, &window);
     window.end();
     window.callback(OnMessageClosed, &window);  // the close box and Escape
+    window.box(FL_UP_BOX);  // stands out from the dialog even with no window manager's frame
     window.set_modal();
     window.xclass("velvet-tide");
     window.label(caption);
@@ -510,7 +546,15 @@ void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool
     window.position(std::max(0, x), std::max(0, y));
     window.show();
     ok->take_focus();
-    while (!window.m_bClosed && !(stop && stop())) Fl::wait(0.25);
+    bool focused = false;
+    while (!window.m_bClosed && !(stop && stop())) {
+        Fl::wait(0.25);
+        Fl::flush();
+        if (!focused && window.m_bDrawn) {
+            focused = true;
+            TakeKeyboardFocus(window);
+        }
+    }
     window.hide();
 }
 

@@ -18,6 +18,7 @@
 class Fl_Widget;
 class Fl_Window;
 class Fl_Text_Buffer;
+typedef struct _XDisplay Display;
 
 namespace vt {
 
@@ -115,6 +116,12 @@ private:
 
     friend class DialogWindow;
 };
+
+// A window manager that follows the EWMH rules is running.
+bool WindowManagerRunning(Display* display);
+// Gives the window the keyboard when no window manager would: without one, X leaves the
+// focus with the pointer. Only once the window is viewable (anything else is an X error).
+void TakeKeyboardFocus(Fl_Window& window);
 
 // A modal message box with the text, the caption and an OK button; returns when the user
 // closed it, or when `stop` says so (a quit signal). owner may be nullptr.

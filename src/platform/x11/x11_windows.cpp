@@ -321,9 +321,7 @@ intptr_t X11Windows::DoModal(const DialogTemplate& tmpl, HWND parent, DialogEven
             Fl::flush();  // draw now, so that the paint below follows the drawing at once
             if (!focused && dialog->Drawn()) {
                 focused = true;
-                // With no window manager nobody gives the new window the keyboard.
-                if (!WindowManagerRunning() && dialog->Xid())
-                    XSetInputFocus(m_pDisplay, dialog->Xid(), RevertToPointerRoot, CurrentTime);
+                TakeKeyboardFocus(dialog->Window());
             }
             CheckQuitOutsideRun();
             ReapChildren();
@@ -332,6 +330,9 @@ intptr_t X11Windows::DoModal(const DialogTemplate& tmpl, HWND parent, DialogEven
     }
     intptr_t result = dialog->Result();
     m_dialogs.erase(std::find(m_dialogs.begin(), m_dialogs.end(), dialog.get()));
+    dialog.reset();
+    // The keyboard goes back to the dialog below, as it would under a window manager.
+    if (X11Dialog* below = ActiveDialog()) TakeKeyboardFocus(below->Window());
     return result;
 }
 
@@ -391,27 +392,13 @@ int X11Windows::MessageBoxA(HWND owner, const char* text, const char* caption, U
     X11Dialog* dialog = owner ? FindDialog(owner) : ActiveDialog();
     // A quit signal closes the box; what follows decides how to end (a run restores first).
     RunMessageBox(text ? text : "", caption ? caption : "Error", dialog, QuitOrRunError);
+    if (dialog) TakeKeyboardFocus(dialog->Window());
     return IDOK;
 }
 
 // ---- window placement and painting ----
 
-bool X11Windows::WindowManagerRunning() {
-    Atom check = XInternAtom(m_pDisplay, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool running = false;
-    if (XGetWindowProperty(m_pDisplay, DefaultRootWindow(m_pDisplay), check, 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data) {
-        running = type == XA_WINDOW && count == 1;
-        XFree(data);
-    }
-    return running;
-}
+bool X11Windows::WindowManagerRunning() { return vt::WindowManagerRunning(m_pDisplay); }
 
 namespace {
 

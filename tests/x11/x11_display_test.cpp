@@ -345,6 +345,31 @@ TEST(X11ColourMappedScreen, PutsAndReadsBackThroughTheColourMap) {
     XCloseDisplay(display);
 }
 
+// A server without MIT-SHM (as a remote one would be): frames go out with XPutImage.
+TEST(X11ScreenWithoutSharedMemory, PutsWithXPutImage) {
+    static XvfbServer server(64, 48, 16, {"-extension", "MIT-SHM"});
+    if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    {
+        X11Display gdi(display);
+        gdi.SetPacing(false);
+        EXPECT_FALSE(gdi.UsesSharedMemory());
+        HDC screen = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        const auto picture = Picture(3, 2, 32, GOLDEN.at(32));
+        const BITMAPINFO info = Header(3, -2, 32);
+        EXPECT_EQ(gdi.StretchDIBits(screen, 1, 1, 3, 2, 0, 0, 3, 2, picture.data(), &info,
+                                    DIB_RGB_COLORS, SRCCOPY), 2);
+        XImage* image = XGetImage(display, DefaultRootWindow(display), 1, 1, 3, 2, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(XGetPixel(image, i % 3, i / 3), GOLDEN.at(16)[i]) << "pixel " << i;
+        XDestroyImage(image);
+        gdi.DeleteDC(screen);
+    }
+    XCloseDisplay(display);
+}
+
 // ---- mode switches ----
 
 // Xvfb offers only its start mode. A second connection plays the part of a real output's

@@ -6,12 +6,14 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace vt {
 
 class XvfbServer {
 public:
-    XvfbServer(int width, int height, int depth);
+    // `extra` arguments go after the standard ones (e.g. "-extension", "MIT-SHM").
+    XvfbServer(int width, int height, int depth, const std::vector<std::string>& extra = {});
     ~XvfbServer();
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;

@@ -735,6 +735,10 @@ BOOL X11Display::BitBlt(HDC dstHandle, int x, int y, int cx, int cy, HDC srcHand
     const int dh = dst->isScreen ? s.rootHeight : dst->bitmap->height;
     const int sw = src->isScreen ? s.rootWidth : src->bitmap->width;
     const int sh = src->isScreen ? s.rootHeight : src->bitmap->height;
+    if (cx < 0 || cy < 0) {
+        s.Unsupported(1u << 5, "a mirrored BitBlt");
+        return FALSE;
+    }
     CopyRect r;
     if (!ClipCopy(x, y, x1, y1, cx, cy, dw, dh, sw, sh, r)) return TRUE;  // nothing to copy
 
@@ -775,8 +779,8 @@ int X11Display::StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, i
         s.Unsupported(1u << 1, "a raster operation other than SRCCOPY");
         return 0;
     }
-    if (destWidth != srcWidth || destHeight != srcHeight) {
-        s.Unsupported(1u << 2, "a scaled StretchDIBits");
+    if (destWidth != srcWidth || destHeight != srcHeight || srcWidth <= 0 || srcHeight <= 0) {
+        s.Unsupported(1u << 2, "a scaled, mirrored or empty StretchDIBits");
         return 0;
     }
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -871,11 +875,12 @@ LONG X11Display::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
         s.savedMmHeight = DisplayHeightMM(s.display, s.screen);
     }
 
-    // No mode, or no size in it, asks for the mode the session started with.
-    int width = s.savedWidth, height = s.savedHeight;
+    // No mode asks for the one the session started with; a mode without a size keeps the
+    // size in force.
+    int width = mode ? s.rootWidth : s.savedWidth, height = mode ? s.rootHeight : s.savedHeight;
     if (mode && (mode->dmFields & DM_PELSWIDTH)) width = static_cast<int>(mode->dmPelsWidth);
     if (mode && (mode->dmFields & DM_PELSHEIGHT)) height = static_cast<int>(mode->dmPelsHeight);
-    if (mode && (mode->dmPelsWidth > 32767 || mode->dmPelsHeight > 32767)) return DISP_CHANGE_BADMODE;
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return DISP_CHANGE_BADMODE;
 
     RRCrtc crtcId = view.outputInfo->crtc;
     RRMode target = 0;

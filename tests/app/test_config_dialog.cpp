@@ -70,7 +70,13 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
     const HICON icon = sim.LoadIconA(128);
     EXPECT_EQ(dialog.bigIcon, icon);
     EXPECT_EQ(dialog.smallIcon, icon);
-    EXPECT_LT(sim.FirstCall("SendMessageA"), sim.FirstCall("GetWindowsDirectoryA"));
+    // WM_SETICON (128), the large icon first, both before the settings are looked for.
+    std::vector<std::string> iconCalls;
+    for (size_t i = 0; i < sim.FirstCall("GetWindowsDirectoryA"); ++i)
+        if (sim.CallLog()[i].name == "SendMessageA" && sim.CallLog()[i].args.find(", 128, ") != std::string::npos)
+            iconCalls.push_back(sim.CallLog()[i].args.substr(sim.CallLog()[i].args.find(", 128, ")));
+    EXPECT_EQ(iconCalls, (std::vector<std::string>{", 128, 1, " + std::to_string(reinterpret_cast<uintptr_t>(icon)),
+                                                    ", 128, 0, " + std::to_string(reinterpret_cast<uintptr_t>(icon))}));
     EXPECT_EQ(ModeSwitches(), 0u);  // no run in the configuration role
     EXPECT_EQ(sim.CallCount("DefaultPaint"), 1u);
 }
@@ -210,6 +216,8 @@ struct InterlockCase {
     int lowQuality, doubleImage;  // the boxes afterwards
     bool message;
 };
+
+void PrintTo(const InterlockCase& c, std::ostream* out) { *out << c.what; }
 
 class Interlock : public ConfigDialogTest, public testing::WithParamInterface<InterlockCase> {};
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/x11/x11_convert.h"
+#include "platform/x11/x11_frame_pacer.h"
 
 namespace vt {
 
@@ -189,10 +190,8 @@ struct X11Display::State {
 
     // Pacing: each put waits for the refresh period after the one before.
     bool pacing = true;
-    int64_t periodNs = static_cast<int64_t>(1e9 / DEFAULT_REFRESH_HZ);
     double refreshHz = DEFAULT_REFRESH_HZ;
-    int64_t lastShownNs = 0;
-    bool shownBefore = false;
+    FramePacer pacer;
 
     // RandR: the mode in force before the first switch, to be put back exactly.
     bool hasRandr = false;
@@ -387,7 +386,8 @@ void X11Display::State::MeasureRefresh() {
             if (hz >= 20 && hz <= 500) refreshHz = hz;
         }
     }
-    periodNs = static_cast<int64_t>(1e9 / refreshHz);
+    pacer.SetPeriod(static_cast<int64_t>(1e9 / refreshHz));
+    pacer.Restart();  // a new mode, a new rhythm
 }
 
 // ---- the image frames are put from ----
@@ -475,14 +475,10 @@ bool X11Display::State::EnsureImage(int width, int height) {
 // the next period boundary; a machine slower than the display never waits, and a late frame
 // starts the count of periods anew from itself.
 void X11Display::State::Pace() {
+    if (!pacing) return;
     const int64_t now = MonotonicNs();
-    int64_t shown = now;
-    if (pacing && shownBefore && now < lastShownNs + periodNs) {
-        shown = lastShownNs + periodNs;
-        SleepUntilNs(shown);
-    }
-    lastShownNs = shown;
-    shownBefore = true;
+    const int64_t shown = pacer.ShowTime(now);
+    if (shown > now) SleepUntilNs(shown);
 }
 
 bool X11Display::State::PutToScreen(DcObject& dc, const PixelView& source, const CopyRect& r) {
@@ -584,7 +580,10 @@ X11Display::~X11Display() {
     XSync(s.display, False);
 }
 
-void X11Display::SetPacing(bool on) { m_pState->pacing = on; }
+void X11Display::SetPacing(bool on) {
+    if (on && !m_pState->pacing) m_pState->pacer.Restart();
+    m_pState->pacing = on;
+}
 double X11Display::RefreshRate() const { return m_pState->refreshHz; }
 bool X11Display::UsesSharedMemory() const { return m_pState->hasShm; }
 
@@ -944,7 +943,6 @@ LONG X11Display::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     XSync(s.display, False);
     s.MeasureRoot();
     s.MeasureRefresh();
-    s.shownBefore = false;  // a new mode, a new rhythm
     return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
 }
 

@@ -216,8 +216,8 @@ public:
     // -- the user's script for modal dialogs: one queue, consumed by the innermost loop --
     void QueueClick(int id);  // auto check box toggles first; then BN_CLICKED
     void QueueDrag(int id, int pos);  // slider moves (clamped to 0..100); no notification
-    // Types `text` at the selection (replacing it; at the end when nothing is selected);
-    // EN_CHANGE follows.
+    // Types `text` at the caret, over the selection if there is one (after the program set
+    // the text, the caret stands at its start); EN_CHANGE follows.
     void QueueType(int id, const std::string& text);
     // The user's edit leaves exactly `text` (a delete, cut or paste); EN_CHANGE follows.
     void QueueEdit(int id, const std::string& text);

@@ -72,18 +72,18 @@ void Row16(uint8_t* row, int32_t count, Walk k, const uint16_t* sine, const uint
 // that the two interleave like a chessboard. An odd width ends in half a pair: only its first
 // pixel lies inside the row, and nothing is written past the row's end.
 template <bool OddRow>
-void Row16Fractal(uint8_t* row, int32_t w, Walk k, const uint16_t* sine, const uint16_t* table) {
+void Row16Fractal(uint8_t* row, int32_t w, Walk k, const uint16_t* sine, const uint32_t* low,
+                  const uint32_t* high) {
     if (!OddRow) k.Step();
     k.du *= 2;
     k.dv *= 2;
     const int32_t count = w / 2;
 #pragma GCC unroll 4
     for (int32_t i = 0; i < count; ++i, k.Step()) {
-        const uint32_t s = table[k.Sine(sine)];
-        const uint32_t t = table[k.Pattern()];
-        Store32(row + 4 * size_t(i), OddRow ? Pair(t, s) : Pair(s, t));
+        const uint32_t s = k.Sine(sine), t = k.Pattern();
+        Store32(row + 4 * size_t(i), OddRow ? low[t] | high[s] : low[s] | high[t]);
     }
-    if (w & 1) Store16(row + 4 * size_t(count), table[OddRow ? k.Pattern() : k.Sine(sine)]);
+    if (w & 1) Store16(row + 4 * size_t(count), low[OddRow ? k.Pattern() : k.Sine(sine)]);
 }
 
 template <class WriteRow>
@@ -127,10 +127,17 @@ void Pass::Draw(int32_t first, Corners start, const Corners& step) const {
     if (e.m_nDepth != 15 && e.m_nDepth != 16) return;
 
     const uint16_t* table = oddRows ? e.m_wOddTable : e.m_wEvenTable;
-    if (fractal && oddRows) {
-        rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<true>(row, w, k, sine, table); });
-    } else if (fractal) {
-        rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<false>(row, w, k, sine, table); });
+    if (fractal) {
+        // The pixel as the lower and as the upper half of a pair, so a pair is one OR.
+        uint32_t low[1024], high[1024];
+        for (int i = 0; i < 1024; ++i) {
+            low[i] = table[i];
+            high[i] = uint32_t{table[i]} << 16;
+        }
+        if (oddRows)
+            rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<true>(row, w, k, sine, low, high); });
+        else
+            rows(2, [&](uint8_t* row, Walk k) { Row16Fractal<false>(row, w, k, sine, low, high); });
     } else {
         // Both pixels of a pair in one word: one look-up and one store per pair.
         uint32_t pairs[1024];

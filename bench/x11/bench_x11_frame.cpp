@@ -47,10 +47,11 @@ void Record(benchmark::State& state, const std::string& name) {
     state.SetLabel(name);
 }
 
-// DrawFrame + StretchDIBits, as the run loop does each frame (`put` false: DrawFrame alone).
-void FramePath(benchmark::State& state, Screen* screen, bool put) {
+// DrawFrame + StretchDIBits, as the run loop does each frame (`put` false: DrawFrame alone;
+// `paced`: as the saver really runs, at the display's refresh rate).
+void FramePath(benchmark::State& state, Screen* screen, bool put, bool paced = false) {
     X11Display gdi(screen->display);
-    gdi.SetPacing(false);
+    gdi.SetPacing(paced);
     HDC dc = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     FrameBuffer buffer(screen->width, screen->height, screen->BufferDepth(), 1);
     auto engine = std::make_unique<PlasmaEngine>();
@@ -156,6 +157,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("FramePath/" + name).c_str(),
                                      [p](benchmark::State& st) { vt::FramePath(st, p, true); })
             ->Unit(benchmark::kMillisecond)->UseRealTime();
+        if (screen.depth == 16)  // the saver's own pace, to show it holds the refresh rate
+            benchmark::RegisterBenchmark(("PacedFramePath/" + name).c_str(),
+                                         [p](benchmark::State& st) { vt::FramePath(st, p, true, true); })
+                ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
         benchmark::RegisterBenchmark(("RenderOnly/" + name).c_str(),
                                      [p](benchmark::State& st) { vt::FramePath(st, p, false); })
             ->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,7 @@
 #include "e2e_fixture.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <unordered_set>
 
@@ -37,6 +38,12 @@ Process DesktopTest::StartProgram(const std::vector<std::string>& arguments) {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Process::Options options;
     options.environment = m_home.Environment(m_server->Name());
+    // Under the address sanitizer: keep third-party libraries' at-exit caches out of the
+    // leak report, which would otherwise turn every exit code into a failure.
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    options.environment.emplace_back("LSAN_OPTIONS", std::string(lsan && *lsan ? std::string(lsan) + ":" : "") +
+                                                         "suppressions=" VT_E2E_LSAN_SUPPRESSIONS
+                                                         ":print_suppressions=0");
     Process process(argv, options);
     EXPECT_TRUE(process.Started()) << "cannot start " << program;
     return process;

@@ -11,13 +11,17 @@ DisplayMode::DisplayMode() : m_bSwitched(0) {
     // The depth is taken as the display reports it: a 5-5-5 screen says 16 here and is
     // restored as 16, which gives it back its own format.
     HDC dc = Gdi().CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    m_nSavedWidth = Gdi().GetDeviceCaps(dc, HORZRES);
-    m_nSavedHeight = Gdi().GetDeviceCaps(dc, VERTRES);
-    m_nSavedBits = Gdi().GetDeviceCaps(dc, BITSPIXEL);
+    m_nSavedWidth = dc ? Gdi().GetDeviceCaps(dc, HORZRES) : 0;
+    m_nSavedHeight = dc ? Gdi().GetDeviceCaps(dc, VERTRES) : 0;
+    m_nSavedBits = dc ? Gdi().GetDeviceCaps(dc, BITSPIXEL) : 0;
     m_nWidth = m_nSavedWidth;
     m_nHeight = m_nSavedHeight;
     m_nBits = m_nSavedBits;
-    Gdi().DeleteDC(dc);
+    if (dc) Gdi().DeleteDC(dc);
+}
+
+bool DisplayMode::KnowsSavedMode() const {
+    return m_nSavedWidth > 0 && m_nSavedHeight > 0 && m_nSavedBits > 0;
 }
 
 DisplayMode::~DisplayMode() { Restore(); }
@@ -43,8 +47,19 @@ int32_t DisplayMode::SetMode(int32_t width, int32_t height, int32_t bits) {
 void DisplayMode::Restore() {
     if (!m_bSwitched) return;
     // Nothing to undo when the switch was refused or landed on the saved mode itself.
-    if (m_nWidth != m_nSavedWidth || m_nBits != m_nSavedBits || m_nHeight != m_nSavedHeight)
+    if (m_nWidth == m_nSavedWidth && m_nBits == m_nSavedBits && m_nHeight == m_nSavedHeight) return;
+    if (KnowsSavedMode()) {
         SetMode(m_nSavedWidth, m_nSavedHeight, m_nSavedBits);
+        return;
+    }
+    // The desktop could not be measured (no display DC), so there is no mode to ask for by
+    // size; leaving the screen switched is the one outcome not to have. No mode at all asks
+    // the system for its own default mode, the desktop's.
+    if (Gdi().ChangeDisplaySettingsA(nullptr, 0) == DISP_CHANGE_SUCCESSFUL) {
+        m_nWidth = m_nSavedWidth;
+        m_nHeight = m_nSavedHeight;
+        m_nBits = m_nSavedBits;
+    }
 }
 
 }  // namespace vt

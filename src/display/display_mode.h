@@ -18,7 +18,8 @@ public:
 
     // Asks for the mode; -1 when it was changed, 0 when the system refused it.
     int32_t SetMode(int32_t width, int32_t height, int32_t bits);
-    // Back to the remembered mode, if a switch changed it.
+    // Back to the remembered mode, if a switch changed it (to the system's default mode when
+    // the desktop could not be measured).
     void Restore();
 
     int32_t m_bSwitched;     // SetMode was called, whatever it gave
@@ -28,6 +29,10 @@ public:
     int32_t m_nWidth;        // the mode last set successfully (the saved one until then)
     int32_t m_nHeight;
     int32_t m_nBits;
+
+private:
+    // The desktop's mode was measured (a display DC could be made).
+    bool KnowsSavedMode() const;
 };
 
 }  // namespace vt

@@ -34,6 +34,13 @@ ScreenSurface::~ScreenSurface() {
 void ScreenSurface::OpenDisplay() {
     if (m_bOwnsDC) Gdi().DeleteDC(m_hScreenDC);
     m_hScreenDC = Gdi().CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    if (!m_hScreenDC) {
+        // No display DC: nothing to measure and nothing to own. The surface is an empty
+        // rectangle at (0, 0), and its copies report their failure without asking GDI.
+        m_bOwnsDC = 0;
+        m_nX = m_nY = m_nWidth = m_nHeight = m_nBits = 0;
+        return;
+    }
     m_nHeight = Gdi().GetDeviceCaps(m_hScreenDC, VERTRES);
     m_nWidth = Gdi().GetDeviceCaps(m_hScreenDC, HORZRES);
     m_nBits = Gdi().GetDeviceCaps(m_hScreenDC, BITSPIXEL);
@@ -52,23 +59,24 @@ void ScreenSurface::SetSource(FrameBuffer* buffer) {
 }
 
 void ScreenSurface::Blit() {
+    // With nothing to copy from (no source at all, or a buffer whose pixels were never made)
+    // or no screen to copy to, no copy is attempted, and the user hears of it like any other
+    // failed copy: handing GDI a null pointer or DC would only fail less plainly.
+    const bool hasBuffer = m_pSource && m_pSource->m_pBits;
     int copied = 0;
-    if (m_hSrcDC) {
+    if (m_hScreenDC && m_hSrcDC) {
         copied = Gdi().BitBlt(m_hScreenDC, m_nX, m_nY, m_nWidth, m_nHeight, m_hSrcDC, m_nSrcX,
                               m_nSrcY, SRCCOPY);
-    } else if (m_pSource && m_pSource->m_pBits) {
+    } else if (m_hScreenDC && hasBuffer) {
         copied = Gdi().StretchDIBits(m_hScreenDC, m_nX, m_nY, m_nWidth, m_nHeight, m_nSrcX,
                                      m_nSrcY, m_nWidth, m_nHeight, m_pSource->m_pBits,
                                      &m_pSource->m_bmi, DIB_RGB_COLORS, SRCCOPY);
     }
-    // With nothing to copy from (no source at all, or a buffer whose pixels were never made)
-    // no copy is attempted, and the user hears of it like any other failed copy: there is no
-    // picture to read, and handing GDI a null pixel pointer would only fail less plainly.
     if (!copied) ShowFailure("Could not blit");
 }
 
 void ScreenSurface::BlitBack() {
-    if (!m_hSrcDC) {
+    if (!m_hSrcDC || !m_hScreenDC) {
         ShowFailure("Could not blit back");
         return;
     }

@@ -113,6 +113,23 @@ TEST(DisplayMode, ASecondRestoreDoesNothing) {
     EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 2u);
 }
 
+// Without a display DC the desktop's mode is unknown; a switch made anyway must still be
+// undone, by asking for the system's default mode.
+TEST(DisplayMode, AnUnmeasuredDesktopIsRestoredToTheSystemsDefault) {
+    SimDesktop sim({1024, 768, 32});
+    sim.FailNext("CreateDCA");
+    {
+        DisplayMode mode;
+        EXPECT_EQ(mode.m_nSavedWidth, 0);
+        EXPECT_EQ(sim.CallCount("GetDeviceCaps"), 0u) << "nothing is asked of a missing DC";
+        EXPECT_EQ(mode.SetMode(640, 480, 16), -1);
+    }
+    ASSERT_EQ(sim.ModeChanges().size(), 2u);
+    EXPECT_TRUE(sim.ModeChanges()[1].nullMode);
+    EXPECT_EQ(sim.CurrentMode(), (ScreenMode{1024, 768, 32}));
+    EXPECT_TRUE(sim.Faults().empty());
+}
+
 TEST(DisplayMode, ARefusedSwitchBackIsSilent) {
     SimDesktop sim({1024, 768, 32});
     {

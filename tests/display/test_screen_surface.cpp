@@ -188,6 +188,31 @@ TEST(ScreenSurface, BlitWithNothingToCopyShowsTheMessageAndCallsNothing) {
               (std::vector<std::string>{"Could not blit", "Could not create bitmap", "Could not blit"}));
 }
 
+TEST(ScreenSurface, WithoutADisplayDCNothingIsAskedOfTheMissingDC) {
+    SimDesktop sim({64, 48, 16});
+    FrameBuffer copy(64, 48, 16, 0);
+    FrameBuffer frame(64, 48, 16, 1);
+    {
+        ScreenSurface surface(3, 4, 5, 6);
+        sim.FailNext("CreateDCA");
+        surface.OpenDisplay();
+        EXPECT_EQ(surface.m_bOwnsDC, 0);
+        EXPECT_EQ(surface.m_nWidth, 0);
+        EXPECT_EQ(surface.m_nHeight, 0);
+        EXPECT_EQ(surface.m_nBits, 0);
+        surface.SetSource(&frame);
+        surface.Blit();
+        surface.m_hSrcDC = copy.m_hMemDC;
+        surface.Blit();
+        surface.BlitBack();
+    }
+    EXPECT_EQ(MessageTexts(sim),
+              (std::vector<std::string>{"Could not blit", "Could not blit", "Could not blit back"}));
+    for (const char* op : {"GetDeviceCaps", "GetNearestColor", "StretchDIBits", "BitBlt", "DeleteDC"})
+        EXPECT_EQ(sim.CallCount(op), 0u) << op;
+    EXPECT_TRUE(sim.Faults().empty());
+}
+
 // Widths whose rows are not a multiple of four bytes: every copy stays inside both the
 // screen and the buffer (the sim allocates both to the byte; the address sanitizer watches).
 TEST(ScreenSurface, OddWidthsAndMismatchedSizesStayInBounds) {

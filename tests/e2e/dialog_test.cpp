@@ -180,39 +180,52 @@ TEST_F(DialogTest, HelpShowsTheTextWithTheInstalledPath) {
 
 // ---- Double Image / Low quality ----
 
-TEST_F(DialogTest, LowQualityWithDoubleImageIsRefusedWithAMessage) {
+struct InterlockCase {
+    const char* name;
+    std::optional<int32_t> fileFlags;  // flags of the file the dialog opens with; none: no file
+    std::vector<DialogUnits> clicks;
+    bool errorBox;  // the "Error" box comes up after the last click
+    int32_t savedFlags;
+};
+
+class Interlock : public DialogTest, public ::testing::WithParamInterface<InterlockCase> {};
+
+TEST_P(Interlock, KeepsLowQualityClearWhileDoubleImageIsSet) {
+    const InterlockCase& c = GetParam();
+    if (c.fileFlags) WriteFile(Home().SettingsFile(), SettingsBytes(DefaultsWithFlags(*c.fileFlags)));
     Process program;
     const Window dialog = OpenDialog(program);
     ASSERT_NE(dialog, None);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kDoubleImageBox));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kLowQualityBox));
-    const Window error = WaitForNamedWindow(kErrorCaption);
-    ASSERT_NE(error, None) << "no \"Error\" box";
-    ASSERT_NO_FATAL_FAILURE(PressKeys(error, {"Return"}));
-    ASSERT_TRUE(WaitUntil([&] { return !FindWindowNamed(Server().Dpy(), kErrorCaption); }, kWindowTimeout))
-        << "Enter did not close the \"Error\" box";
-
+    for (const DialogUnits& box : c.clicks) ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, box));
+    if (c.errorBox) {
+        const Window error = WaitForNamedWindow(kErrorCaption);
+        ASSERT_NE(error, None) << "no \"Error\" box";
+        ASSERT_NO_FATAL_FAILURE(PressKeys(error, {"Return"}));
+        ASSERT_TRUE(WaitUntil([&] { return !FindWindowNamed(Server().Dpy(), kErrorCaption); }, kWindowTimeout))
+            << "Enter did not close the \"Error\" box";
+    }
+    // Had an unexpected message box come up, it would hold the dialog, and Enter would not
+    // end the process.
     ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, {"Return"}));
     EXPECT_EQ(ExpectExit(program, "Enter (OK)"), 0);
     const auto written = ReadFile(Home().SettingsFile());
     ASSERT_TRUE(written);
-    EXPECT_EQ(*written, SettingsBytes(DefaultsWithFlags(kDoubleImage | kDontResize)))
-        << "Low quality must stay clear while Double Image is set";
+    EXPECT_EQ(*written, SettingsBytes(DefaultsWithFlags(c.savedFlags)));
 }
 
-TEST_F(DialogTest, DoubleImageClearsLowQualityWithoutAMessage) {
-    Process program;
-    const Window dialog = OpenDialog(program);
-    ASSERT_NE(dialog, None);
-    ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kLowQualityBox));
-    ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kDoubleImageBox));
-    // Had a message box come up, it would hold the dialog and Enter would not end the process.
-    ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, {"Return"}));
-    EXPECT_EQ(ExpectExit(program, "Enter (OK)"), 0);
-    const auto written = ReadFile(Home().SettingsFile());
-    ASSERT_TRUE(written);
-    EXPECT_EQ(*written, SettingsBytes(DefaultsWithFlags(kDoubleImage | kDontResize)));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, Interlock,
+    ::testing::Values(
+        InterlockCase{"LowQualityRefusedWhileDoubleImage", std::nullopt, {kDoubleImageBox, kLowQualityBox}, true,
+                      kDoubleImage | kDontResize},
+        InterlockCase{"DoubleImageClearsLowQualitySilently", std::nullopt, {kLowQualityBox, kDoubleImageBox},
+                      false, kDoubleImage | kDontResize},
+        InterlockCase{"ClearingDoubleImageKeepsLowQuality", kLowQuality | kDoubleImage | kDontResize,
+                      {kDoubleImageBox}, false, kLowQuality | kDontResize},
+        // The message looks at Double Image alone, also when the click cleared Low quality.
+        InterlockCase{"ClearingLowQualityWhileDoubleImageWarnsToo", kLowQuality | kDoubleImage | kDontResize,
+                      {kLowQualityBox}, true, kDoubleImage | kDontResize}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vt::e2e

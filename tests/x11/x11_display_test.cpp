@@ -309,6 +309,30 @@ TEST_P(X11Screen, DrawsWhiteTextWithItsTopAtY) {
     EXPECT_EQ(above, 0) << "nothing above the text's top";
 }
 
+TEST_P(X11Screen, DrawsOverTheWindowsOnTheScreen) {
+    // Another client's window over the place we draw at, as the saver's own window will be.
+    Display* other = XOpenDisplay(DisplayString(m_pDisplay));
+    ASSERT_NE(other, nullptr);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(other, DefaultScreen(other));
+    const Window window = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 60, 40, 0,
+                                        CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(other, window);
+    XSync(other, False);
+
+    const auto picture = Picture(3, 2, 16, GOLDEN.at(16));
+    const BITMAPINFO info = Header(3, -2, 16);
+    EXPECT_EQ(m_pGdi->StretchDIBits(m_hScreen, 10, 10, 3, 2, 0, 0, 3, 2, picture.data(), &info,
+                                    DIB_RGB_COLORS, SRCCOPY), 2);
+    const auto shown = RootPixels(10, 10, 3, 2);
+    const auto& expected = GOLDEN.at(GoldenOfScreen(GetParam()));
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(shown[i], expected[i]) << "pixel " << i;
+    XDestroyWindow(other, window);
+    XCloseDisplay(other);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, X11Screen, testing::Values(15, 16, 24),
                          [](const auto& info) { return "depth" + std::to_string(info.param); });
 

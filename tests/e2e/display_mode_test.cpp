@@ -18,14 +18,18 @@ struct ModeCase {
     int32_t flags;     // of the settings file, the other fields at their defaults
     bool byTerminate;  // end the run with SIGTERM, else with a pointer move
     Size duringRun;
+    bool modesAdded = true;  // else the server offers its start mode alone
 };
 
 class DisplayModeSwitch : public DesktopTest, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P(DisplayModeSwitch, RunsInItsModeAndRestoresTheDesktop) {
     ASSERT_NO_FATAL_FAILURE(StartServer(kDesktop.first, kDesktop.second, 16));
-    ModeHelper modes(Server().Name());
-    ASSERT_TRUE(modes.Ready()) << "vt-test-add-modes did not add the modes (" << AddModesPath() << ")";
+    std::optional<ModeHelper> modes;
+    if (GetParam().modesAdded) {
+        modes.emplace(Server().Name());
+        ASSERT_TRUE(modes->Ready()) << "vt-test-add-modes did not add the modes (" << AddModesPath() << ")";
+    }
     SettingsRecord settings = kDefaultSettings;
     settings[8] = GetParam().flags;
     WriteFile(Home().SettingsFile(), SettingsBytes(settings));
@@ -61,7 +65,9 @@ TEST_P(DisplayModeSwitch, RunsInItsModeAndRestoresTheDesktop) {
 INSTANTIATE_TEST_SUITE_P(Saver, DisplayModeSwitch,
                          ::testing::Values(ModeCase{"SwitchesTo640x480", 0, false, kSaverMode},
                                            ModeCase{"SwitchesBackAfterSigterm", 0, true, kSaverMode},
-                                           ModeCase{"DontResizeKeepsTheDesktop", 0x20, false, kDesktop}),
+                                           ModeCase{"DontResizeKeepsTheDesktop", 0x20, false, kDesktop},
+                                           // A refused switch is silent: the run takes the mode in force.
+                                           ModeCase{"NoSuchModeRunsAtTheDesktopsSize", 0, false, kDesktop, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Test from the dialog with "Don't resize screen" clear: the run switches, and afterwards the

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/replacing_file.h"
 #include "settings/saver_settings.h"
 
 namespace vt {
@@ -37,22 +38,15 @@ bool TryReadSettingsFile(const std::string& path, SaverSettings& out);
 class SettingsFileWriter {
 public:
     explicit SettingsFileWriter(std::string path);  // opens the temporary file
-    ~SettingsFileWriter();
-    SettingsFileWriter(const SettingsFileWriter&) = delete;
-    SettingsFileWriter& operator=(const SettingsFileWriter&) = delete;
 
     bool IsOpen() const;                  // false: nothing can be saved
     bool Commit(const SaverSettings& s);  // write, close, rename; false on any failure (old file intact, temp removed)
 
     // The temporary file's name while one is open (empty otherwise); for tests and messages.
-    const std::string& TempPath() const { return m_strTempPath; }
+    const std::string& TempPath() const { return m_file.TempPath(); }
 
 private:
-    void Discard();
-
-    std::string m_strPath;
-    std::string m_strTempPath;
-    std::FILE* m_pFile = nullptr;
+    ReplacingFile m_file;
 };
 
 // Opens a writer and commits `s`: true only when the file now holds exactly these 36 bytes.

@@ -91,10 +91,11 @@ TEST_P(LeaveWithoutSaving, LeavesTheFileAsItWas) {
     Process program;
     const Window dialog = OpenDialog(program);
     ASSERT_NE(dialog, None);
-    if (GetParam().withEscape)
+    if (GetParam().withEscape) {
         ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, {"Escape"}));
-    else
+    } else {
         ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kCancelButton));
+    }
     EXPECT_EQ(ExpectExit(program, GetParam().withEscape ? "Escape" : "Cancel"), 0);
     const auto after = ReadFile(Home().SettingsFile());
     if (GetParam().withFile) {

@@ -57,28 +57,49 @@ INSTANTIATE_TEST_SUITE_P(Start, DialogStart,
                                            Arguments{"DashS", {"-s"}}),
                          NameOf);
 
-class SecondStart : public DesktopTest, public ::testing::WithParamInterface<Arguments> {};
+struct TwoStarts {
+    const char* name;
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+};
 
-// While the dialog is open a second start ends at once with code 0 and leaves the first alone.
-TEST_P(SecondStart, EndsAtOnceWhileTheDialogIsOpen) {
+class SecondStart : public DesktopTest, public ::testing::WithParamInterface<TwoStarts> {};
+
+// While a copy runs (dialog or saver: both show the dialog's window), a second start ends at
+// once with code 0 and leaves the first alone.
+TEST_P(SecondStart, EndsAtOnceWhileACopyRuns) {
     ASSERT_NO_FATAL_FAILURE(StartServer(640, 480, 16));
-    Process first = StartProgram({});
+    const bool firstIsSaver = !GetParam().first.empty();
+    const ScreenPicture desktop = Grab();
+    Process first = StartProgram(GetParam().first);
     ASSERT_TRUE(first.Started());
-    const Window dialog = WaitForNamedWindow(kDialogCaption);
-    ASSERT_NE(dialog, None);
+    const Window window = WaitForNamedWindow(kDialogCaption);
+    ASSERT_NE(window, None);
+    if (firstIsSaver) {
+        ASSERT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; }))
+            << "the first copy shows no plasma";
+    }
 
-    Process second = StartProgram(GetParam().list);
+    Process second = StartProgram(GetParam().second);
+    ASSERT_TRUE(second.Started());
     EXPECT_EQ(ExpectExit(second, "a second start"), 0);
     EXPECT_TRUE(first.Running()) << "the second start ended the first copy";
-    EXPECT_EQ(FindWindowNamed(Server().Dpy(), kDialogCaption), dialog) << "the first copy's dialog went away";
+    EXPECT_EQ(FindWindowNamed(Server().Dpy(), kDialogCaption), window) << "the first copy's window went away";
 
-    ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, {"Escape"}));
-    EXPECT_EQ(ExpectExit(first, "Escape"), 0);
+    if (firstIsSaver) {
+        ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+    } else {
+        ASSERT_NO_FATAL_FAILURE(PressKeys(window, {"Escape"}));
+    }
+    EXPECT_EQ(ExpectExit(first, firstIsSaver ? "a pointer move" : "Escape"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, SecondStart,
-                         ::testing::Values(Arguments{"Configuration", {}}, Arguments{"Saver", {"/s"}}),
-                         NameOf);
+                         ::testing::Values(TwoStarts{"ConfigurationBesideDialog", {}, {}},
+                                           TwoStarts{"SaverBesideDialog", {}, {"/s"}},
+                                           TwoStarts{"SaverBesideSaver", {"/s"}, {"/s"}},
+                                           TwoStarts{"ConfigurationBesideSaver", {"/s"}, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vt::e2e

@@ -1,6 +1,10 @@
 // The simulated desktop's display half: the screen and its modes, device contexts, DIB
 // sections, converting copies and text output.
 //
+// Implements: every DisplayServices operation over a real pixel store, with failure
+// injection and a fault list for misuse. Lacks: scaling, mirroring, raster operations other
+// than SRCCOPY, palette DIB sections, drawn text, clipping regions.
+//
 // Model choices, so that a test can predict every answer:
 // - A mode switch repaints the desktop: the pixel store takes the new size and format and
 //   the wallpaper is drawn again (a "switch" to the mode in force changes nothing).

@@ -1,5 +1,11 @@
 // The simulated desktop's window half: process, folders, top-level windows, modal dialogs run
 // from a test's script, message boxes, window placement, pointer, keys and clock.
+//
+// Implements: every WindowServices operation; dialogs as control state (ids, kinds, texts,
+// styles from the template), one script queue for nested modal loops, posted messages run
+// after each handler, focus on the first tab stop (an edit then has all its text selected).
+// Lacks: keyboard navigation between controls, disabled controls, real stacking order,
+// messages other than key-downs in the queue; unknown messages are answered 0.
 #include <algorithm>
 #include <cctype>
 #include <cstring>

@@ -14,6 +14,14 @@
 #include "platform/x11/x11_session.h"
 #include "platform/x11/x11_windows.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig, reached through FLTK's Xft text, keeps caches it never frees; that is theirs,
+// not a leak of ours, and must not turn a clean exit into a failed one in sanitised builds.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\nleak:libXft.so\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     // FLTK would exit with a message of its own when the display cannot be opened; open it
     // here so that the user gets one clear line and exit code 1, then hand it to FLTK.

@@ -104,7 +104,7 @@ int BaseXToFitTexts(const DialogTemplate& tmpl, int baseX) {
     for (const ControlTemplate& c : tmpl.controls) {
         if (!c.text || !*c.text || c.cx <= 0) continue;
         int text = static_cast<int>(fl_width(c.text) + 0.5);
-        int extra = 0;
+        int extra = 4;  // FLTK keeps a label a little inside its box
         if (c.kind == ControlKind::CheckBox) extra = fl_height() + 4;  // the box beside it
         else if (c.kind == ControlKind::PushButton) extra = 6;
         else if (c.kind != ControlKind::Label) continue;

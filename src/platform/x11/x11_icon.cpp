@@ -5,7 +5,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace vt {
 
@@ -18,10 +17,9 @@ constexpr std::array<uint32_t, 16> PALETTE = {
     0xbc3c9c, 0xd44880, 0xe45c64, 0xf0784c, 0xf89840, 0xfcb444, 0xfcd060, 0xfce88c,
 };
 
-// Overlapping sine waves, as the saver draws them, sampled at `size` x `size`, quantised to
-// the palette; a dark one-pixel rim keeps the tile readable on any panel colour.
-std::vector<unsigned char> DrawPlasma(int size) {
-    std::vector<unsigned char> rgba(static_cast<size_t>(size) * size * 4);
+// Overlapping sine waves, as the saver draws them, sampled at `size` x `size` into `rgba`,
+// quantised to the palette; a dark one-pixel rim keeps the tile readable on any panel colour.
+void DrawPlasma(int size, unsigned char* rgba) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             double u = x * 32.0 / size;
@@ -41,20 +39,21 @@ std::vector<unsigned char> DrawPlasma(int size) {
             p[3] = 0xff;
         }
     }
-    return rgba;
 }
 
 }  // namespace
 
 const X11Icon& ApplicationIcon() {
-    // Fl_RGB_Image keeps a pointer to the pixels: they live as long as the images. Neither is
-    // ever freed: an image that was drawn holds an X pixmap, and freeing that during exit
-    // processing would talk to a display that may already be gone.
+    // Fl_RGB_Image keeps a pointer to the pixels, which therefore live in static storage. The
+    // images are never freed: one that was drawn holds an X pixmap, and freeing that during
+    // exit processing would talk to a display that may already be gone.
+    static unsigned char bigPixels[X11Icon::BIG * X11Icon::BIG * 4];
+    static unsigned char smallPixels[X11Icon::SMALL * X11Icon::SMALL * 4];
     static const X11Icon icon = [] {
-        auto* bigPixels = new std::vector<unsigned char>(DrawPlasma(X11Icon::BIG));
-        auto* smallPixels = new std::vector<unsigned char>(DrawPlasma(X11Icon::SMALL));
-        return X11Icon{new Fl_RGB_Image(bigPixels->data(), X11Icon::BIG, X11Icon::BIG, 4),
-                       new Fl_RGB_Image(smallPixels->data(), X11Icon::SMALL, X11Icon::SMALL, 4)};
+        DrawPlasma(X11Icon::BIG, bigPixels);
+        DrawPlasma(X11Icon::SMALL, smallPixels);
+        return X11Icon{new Fl_RGB_Image(bigPixels, X11Icon::BIG, X11Icon::BIG, 4),
+                       new Fl_RGB_Image(smallPixels, X11Icon::SMALL, X11Icon::SMALL, 4)};
     }();
     return icon;
 }

@@ -35,6 +35,7 @@ namespace {
 
 constexpr int ICON_SIZE = X11Icon::BIG;
 constexpr double LOOP_TICK_S = 0.25;  // how long a dialog loop sleeps before looking at signals
+constexpr DWORD GRAB_RETRY_MS = 250;
 constexpr int NET_WM_STATE_REMOVE = 0;
 constexpr int NET_WM_STATE_ADD = 1;
 
@@ -184,6 +185,10 @@ PaintContext g_paint{nullptr};
 }  // namespace
 
 // ---- set-up and tear-down ----
+
+struct X11Windows::SavedSizeHints {
+    XSizeHints hints;
+};
 
 X11Windows::X11Windows(Display* display, int argc, char** argv) : m_pDisplay(display) {
     m_strExePath = RunningFile(argc > 0 ? argv[0] : nullptr);
@@ -431,28 +436,50 @@ void X11Windows::CoverScreen(X11Dialog& dialog, int x, int y, int cx, int cy) {
     if (WindowManagerRunning()) {
         // A manager keeps windows out of the area of its panels; full screen is the way past.
         // It also remembers the geometry to return to.
-        if (!dialog.m_bWmFullscreen)
+        if (!dialog.m_bWmFullscreen) {
+            // FLTK fixes a dialog's size with equal minimum and maximum sizes, which a manager
+            // also applies to full screen: lift them for the run.
+            XSizeHints hints{};
+            long supplied = 0;
+            if (XGetWMNormalHints(m_pDisplay, window, &hints, &supplied)) {
+                m_pSavedSizeHints = std::make_unique<SavedSizeHints>(SavedSizeHints{hints});
+                hints.flags &= ~(PMinSize | PMaxSize);
+                XSetWMNormalHints(m_pDisplay, window, &hints);
+            }
             SendWmState(m_pDisplay, window, NET_WM_STATE_ADD, "_NET_WM_STATE_FULLSCREEN",
                         "_NET_WM_STATE_ABOVE");
+        }
         dialog.m_bWmFullscreen = true;
     } else {
         XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx),
                           static_cast<unsigned>(cy));
     }
     XRaiseWindow(m_pDisplay, window);
-    if (!dialog.m_bGrabbed) {
-        // Our own windows (a message box) keep their events: owner_events True.
-        bool keyboard = XGrabKeyboard(m_pDisplay, window, True, GrabModeAsync, GrabModeAsync,
-                                      CurrentTime) == GrabSuccess;
-        bool pointer =
-            XGrabPointer(m_pDisplay, window, True,
-                         ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, m_bCursorHidden ? m_invisibleCursor : None,
-                         CurrentTime) == GrabSuccess;
-        dialog.m_bGrabbed = keyboard || pointer;
-    }
+    GrabInput(dialog);
     m_bRunActive = true;
     SetRunActive(true);
+}
+
+// Keys and pointer to the covering window, whatever had them: a key must end the run even if
+// another client had the focus. Our own windows (a message box) keep their events
+// (owner_events True). A grab can fail while another client holds one; PeekMessageA tries
+// again now and then.
+void X11Windows::GrabInput(X11Dialog& dialog) {
+    if (dialog.m_bGrabbed) return;
+    Window window = dialog.Xid();
+    m_nLastGrabTry = GetTickCount();
+    bool keyboard = XGrabKeyboard(m_pDisplay, window, True, GrabModeAsync, GrabModeAsync,
+                                  CurrentTime) == GrabSuccess;
+    bool pointer = XGrabPointer(m_pDisplay, window, True,
+                                ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                GrabModeAsync, GrabModeAsync, None,
+                                m_bCursorHidden ? m_invisibleCursor : None,
+                                CurrentTime) == GrabSuccess;
+    if (keyboard != pointer) {  // half a grab would never be tried again: let go of it
+        XUngrabKeyboard(m_pDisplay, CurrentTime);
+        XUngrabPointer(m_pDisplay, CurrentTime);
+    }
+    dialog.m_bGrabbed = keyboard && pointer;
 }
 
 // Back to an ordinary window at the given place: grabs, hidden pointer and full screen undone.
@@ -469,6 +496,10 @@ void X11Windows::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
         // The manager puts the window back where it was before full screen.
         SendWmState(m_pDisplay, window, NET_WM_STATE_REMOVE, "_NET_WM_STATE_FULLSCREEN",
                     "_NET_WM_STATE_ABOVE");
+        if (m_pSavedSizeHints) {
+            XSetWMNormalHints(m_pDisplay, window, &m_pSavedSizeHints->hints);
+            m_pSavedSizeHints.reset();
+        }
         dialog.m_bWmFullscreen = false;
     } else {
         XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx),
@@ -634,7 +665,8 @@ BOOL X11Windows::PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMa
     }
     if (!dialog || !dialog->Xid()) return FALSE;
     Window window = dialog->Xid();
-    if (m_bRunActive && !dialog->m_bGrabbed) CoverScreen(*dialog, -1, -1, 0, 0);  // retry grabs
+    if (m_bRunActive && !dialog->m_bGrabbed && GetTickCount() - m_nLastGrabTry >= GRAB_RETRY_MS)
+        GrabInput(*dialog);
 
     XEvent event;
     while (XCheckTypedWindowEvent(m_pDisplay, window, KeyPress, &event)) {

@@ -78,6 +78,7 @@ private:
     bool WindowManagerRunning();
     void CoverScreen(X11Dialog& dialog, int x, int y, int cx, int cy);
     void Uncover(X11Dialog& dialog, int x, int y, int cx, int cy);
+    void GrabInput(X11Dialog& dialog);
     void DropRunEvents(unsigned long window);
     void ApplyCursor(X11Dialog& dialog);
 
@@ -88,7 +89,10 @@ private:
     std::vector<pid_t> m_children;      // browsers started by ShellExecuteA, not yet reaped
     bool m_bCursorHidden = false;
     unsigned long m_invisibleCursor = 0;
+    DWORD m_nLastGrabTry = 0;
     bool m_bRunActive = false;  // the dialog covers the screen: a run owns the display
+    struct SavedSizeHints;
+    std::unique_ptr<SavedSizeHints> m_pSavedSizeHints;  // the dialog's own, while full screen
 };
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 // text, and how it ends. The settings are the defaults, which keep the desktop's size.
 #include "e2e_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <iostream>
@@ -144,6 +145,7 @@ TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
     // counts as gone only once it has been missing from several frames for a while.
     std::optional<ScreenPicture> previous;
     long shownAt = -1;
+    std::vector<int> text;  // the text's pixels, as positions y * width + x
     long missingSince = -1;
     int missingFrames = 0;
     long goneAt = -1;
@@ -157,7 +159,10 @@ TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
                 const auto whites = FrameRateBandWhites(*picture);
                 const bool shown = whites.size() >= kTextPixels && whites == FrameRateBandWhites(*previous);
                 if (shown) {
-                    if (shownAt < 0) shownAt = now;
+                    if (shownAt < 0) {
+                        shownAt = now;
+                        text = whites;
+                    }
                     missingSince = -1;
                     missingFrames = 0;
                 } else if (shownAt >= 0) {
@@ -177,6 +182,18 @@ TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
     // machine grabs the screen late.
     EXPECT_GE(shownAt, 4500) << "the frame rate appeared before 5 s";
     EXPECT_LE(shownAt, 7000) << "the frame rate appeared long after 5 s";
+    // Written at (10, height - 30) with that point as the top left of the text: the ink
+    // starts at x 10 and lies within a line's height below y height - 30.
+    int left = kWidth, top = kHeight, bottom = 0;
+    for (int position : text) {
+        left = std::min(left, position % kWidth);
+        top = std::min(top, position / kWidth);
+        bottom = std::max(bottom, position / kWidth);
+    }
+    EXPECT_GE(left, 10) << "the text starts left of x 10";
+    EXPECT_LE(left, 14) << "the text starts right of x 10";
+    EXPECT_GE(top, kHeight - 30) << "the text starts above y height - 30";
+    EXPECT_LE(bottom, kHeight - 10) << "the text reaches below one line under y height - 30";
     ASSERT_GE(goneAt, 0) << "the frame-rate text stayed on the screen";
     EXPECT_GE(goneAt, 5500) << "the frame rate went away before 6 s";
     EXPECT_LE(goneAt, 8500) << "the frame rate stayed long after 6 s";

@@ -154,15 +154,17 @@ struct NearestCase {
     COLORREF expected;
 };
 
-// 0x00100810 (red 16, green 8, blue 16) is a multiple of 8 in every channel, so 5-5-5 shows it
-// as exactly as 5-6-5 does; green 4 is what 5-5-5 cannot show.
+// The program's probe RGB(16, 8, 16) comes back unchanged from 5-6-5 and 24-bit screens and
+// as RGB(8, 0, 8) from 5-5-5 ones, whose 32 levels sit at k x 255 / 31 and which answer the
+// level at or below.
 const NearestCase NEAREST_CASES[] = {
     {"probe 565", LAYOUT_565, 0x00100810, 0x00100810},
-    {"probe 555", LAYOUT_555, 0x00100810, 0x00100810},
+    {"probe 555", LAYOUT_555, 0x00100810, 0x00080008},
     {"probe 8888", LAYOUT_8888, 0x00100810, 0x00100810},
     {"green 4 565", LAYOUT_565, 0x00100410, 0x00100410},
-    {"green 4 555", LAYOUT_555, 0x00100410, 0x00100010},
+    {"green 4 555", LAYOUT_555, 0x00100410, 0x00080008},
     {"white 555", LAYOUT_555, 0x00FFFFFF, 0x00FFFFFF},
+    {"level 2 555", LAYOUT_555, 0x00111111, 0x00101010},  // 2 x 255 / 31 = 16.45
     {"sevens 565", LAYOUT_565, 0x00070707, 0x00000400},
     {"sevens 555", LAYOUT_555, 0x00070707, 0x00000000},
     {"odd 8888", LAYOUT_8888, 0x00FEDCBA, 0x00FEDCBA},

@@ -213,12 +213,12 @@ TEST_P(X11Screen, MeasuresTheScreen) {
     EXPECT_EQ(m_pGdi->GetDeviceCaps(m_hScreen, BITSPIXEL), GetParam() == 24 ? 24 : 16);
 }
 
-TEST_P(X11Screen, NearestColourFollowsTheVisualsMasks) {
-    // The program's probe is exact in 5-5-5 as well as 5-6-5 (all its channels are multiples
-    // of 8); a green of 4 is what only 5-6-5 and 24-bit hold.
-    EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00100810), 0x00100810u);
-    EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00100410), GetParam() == 15 ? 0x00100010u : 0x00100410u);
+TEST_P(X11Screen, NearestColourTellsTheTwo16BitFormatsApart) {
+    // The program's probe: unchanged on 5-6-5 and 24-bit visuals, changed on 5-5-5 ones, which
+    // the visual's masks alone tell (bits_per_rgb is 8 at every depth of Xvfb).
+    EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00100810), GetParam() == 15 ? 0x00080008u : 0x00100810u);
     EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00FFFFFF), 0x00FFFFFFu);
+    EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00000000), 0x00000000u);
 }
 
 TEST_P(X11Screen, PutsEverySourceFormatInTheVisualsPixels) {

@@ -107,11 +107,15 @@ PixelLayout LayoutOfHeader(const BITMAPINFO& info) {
 }
 
 COLORREF NearestColour(const PixelLayout& layout, COLORREF colour) {
+    const bool fiveFiveFive = MaskBits(layout.redMask) == 5 && MaskBits(layout.greenMask) == 5 &&
+                              MaskBits(layout.blueMask) == 5;
     COLORREF shown = 0;
     for (int c = 0; c < 3; ++c) {  // COLORREF holds red, green, blue from the low byte up
         const uint32_t value = (colour >> (8 * c)) & 0xFF;
         const int bits = MaskBits(layout.*MASKS[c]);
-        shown |= Rescale(Rescale(value, 8, bits), bits, 8) << (8 * c);
+        const uint32_t level = fiveFiveFive ? value * 31 / 255 * 255 / 31
+                                            : Rescale(Rescale(value, 8, bits), bits, 8);
+        shown |= level << (8 * c);
     }
     return shown;
 }

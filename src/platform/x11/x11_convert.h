@@ -45,8 +45,14 @@ bool IsUsableLayout(const PixelLayout& layout);
 // that IsUsableLayout refuses.
 PixelLayout LayoutOfHeader(const BITMAPINFO& info);
 
-// The colour (0x00BBGGRR) that a pixel of `layout` shows for `colour`: each channel cut to the
-// bits its mask holds and widened back by repeating its top bits, as a TrueColor screen shows it.
+// The colour (0x00BBGGRR) that a screen of `layout` answers for `colour`, so that a program
+// can tell the two 16-bit formats apart the way it does on the cards it was written for:
+// - 5-5-5 (five bits in every field) is answered as those cards' drivers answer: 32 levels
+//   spread evenly over 0..255, and the level at or below the colour, so RGB(16, 8, 16) comes
+//   back as RGB(8, 0, 8). (X itself would give that colour back unchanged: every channel is a
+//   multiple of 8, and 5-5-5 holds it exactly.)
+// - every other layout: each channel cut to the bits its mask holds and widened back by
+//   repeating its top bits, as X shows it; so 5-6-5 and 24-bit give RGB(16, 8, 16) back.
 COLORREF NearestColour(const PixelLayout& layout, COLORREF colour);
 // The pixel of `layout` nearest to `colour`.
 uint32_t PixelOfColour(const PixelLayout& layout, COLORREF colour);

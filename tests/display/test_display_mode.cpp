@@ -56,6 +56,7 @@ struct SwitchCase {
     ScreenMode afterSwitch;  // the mode in force after SetMode
     bool restoreCalls;       // does Restore ask for the saved mode?
     ScreenMode afterRestore;
+    friend void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class DisplayModeSwitch : public ::testing::TestWithParam<SwitchCase> {};

@@ -29,6 +29,7 @@ struct LayoutCase {
     DWORD compression;
     DWORD masks[3];
     int32_t bytesPerPixel, pitch;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << "depth " << c.depth << ", width " << c.width; }
 };
 
 class FrameBufferLayout : public ::testing::TestWithParam<LayoutCase> {};
@@ -103,6 +104,7 @@ struct DibFailureCase {
     std::vector<const char*> failing;
     std::vector<std::string> messages;
     bool hasDC, hasBitmap;
+    friend void PrintTo(const DibFailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class FrameBufferDibFailure : public ::testing::TestWithParam<DibFailureCase> {};

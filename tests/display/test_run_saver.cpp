@@ -151,8 +151,10 @@ TEST(RunSaver, SwitchedRunFromEndToEnd) {
 struct PlacementCase {
     const char* name;
     int32_t saverMode;
+    RECT startRect;
     RECT finalRect;
     bool topmost;
+    friend void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RunSaverPlacement : public ::testing::TestWithParam<PlacementCase> {};
@@ -160,6 +162,9 @@ class RunSaverPlacement : public ::testing::TestWithParam<PlacementCase> {};
 TEST_P(RunSaverPlacement, WindowEndsWhereTheRoleWantsIt) {
     const ScreenMode desktop{1024, 768, 32};
     Desk d(desktop);
+    d.sim.SetWindowPos(d.window, HWND_NOTOPMOST, GetParam().startRect.left, GetParam().startRect.top,
+                       GetParam().startRect.right - GetParam().startRect.left,
+                       GetParam().startRect.bottom - GetParam().startRect.top, 0);
     d.EndAfterFrames(1);
     d.Run(Resizing(), GetParam().saverMode);
     const RECT r = d.sim.WindowRect(d.window);
@@ -173,8 +178,13 @@ TEST_P(RunSaverPlacement, WindowEndsWhereTheRoleWantsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roles, RunSaverPlacement,
-                         ::testing::Values(PlacementCase{"Test", 0, kDialogRect, false},
-                                           PlacementCase{"Saver", 1, {-100, -100, 5900, 4400}, true}),
+                         ::testing::Values(PlacementCase{"Test", 0, kDialogRect, kDialogRect, false},
+                                           // The switch to 640x480 pushes this window back onto
+                                           // the screen; the run returns it there, where it was
+                                           // when the run read its rectangle.
+                                           PlacementCase{"TestAfterTheSwitchMovedIt", 0, {700, 600, 900, 700},
+                                                         {440, 380, 640, 480}, false},
+                                           PlacementCase{"Saver", 1, kDialogRect, {-100, -100, 5900, 4400}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The frame-rate text, with the clock scripted per frame: frame f ends at start + at(f).
@@ -185,6 +195,7 @@ struct RateCase {
     size_t texts;
     uint64_t firstTextFrame;
     const char* text;
+    friend void PrintTo(const RateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RunSaverFrameRate : public ::testing::TestWithParam<RateCase> {};
@@ -243,6 +254,7 @@ struct EndingCase {
     std::function<void(Desk&)> script;
     uint64_t frames;
     size_t messagesLeft;
+    friend void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RunSaverEnding : public ::testing::TestWithParam<EndingCase> {};
@@ -278,6 +290,7 @@ struct DepthCase {
     int screenBits;
     WORD bitCount;
     DWORD compression;
+    friend void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.screenBits << " bits"; }
 };
 
 class RunSaverDepth : public ::testing::TestWithParam<DepthCase> {};
@@ -372,6 +385,7 @@ struct ThrowCase {
     const char* name;
     const char* op;
     uint64_t onCall;  // throw on this call of op (1 = the first)
+    friend void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RunSaverThrow : public ::testing::TestWithParam<ThrowCase> {};

@@ -29,6 +29,7 @@ std::vector<std::string> MessageTexts(const SimDesktop& sim) {
 struct DepthCase {
     int screenBits;
     int32_t measured;
+    friend void PrintTo(const DepthCase& c, std::ostream* os) { *os << c.screenBits << " bits"; }
 };
 
 class ScreenSurfaceDepth : public ::testing::TestWithParam<DepthCase> {};
@@ -148,6 +149,7 @@ struct FailureCase {
     bool useSourceDC;
     bool back;
     const char* message;
+    friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ScreenSurfaceFailure : public ::testing::TestWithParam<FailureCase> {};

@@ -35,6 +35,7 @@ struct CapsCase {
     int bits;
     int reported;
     COLORREF nearest;  // of 0x00100810
+    friend void PrintTo(const CapsCase& c, std::ostream* os) { *os << c.bits << " bits"; }
 };
 
 class SimScreenCaps : public ::testing::TestWithParam<CapsCase> {};

@@ -413,6 +413,7 @@ private:
 
     // display half (sim_display.cpp)
     void ResizeScreen(ScreenMode mode);
+    void KeepWindowsOnScreen();
     PixelView ScreenView() const;
     Dc* FindDc(HDC dc);
     Bitmap* FindBitmap(HBITMAP bitmap);

@@ -13,6 +13,9 @@
 //   (green); the 5-5-5 card spreads its 32 levels evenly over 0..255 and the driver answers
 //   the level at or below the colour, so RGB(16, 8, 16) comes back as RGB(8, 0, 8) and a
 //   program can tell the two 16-bit formats apart as on real hardware.
+// - After a switch to a smaller screen, a window that starts on the screen but sticks out past
+//   its right or bottom edge is pushed back in (its top-left corner staying on the screen), as
+//   the system keeps windows reachable; windows that start off the top left stay put.
 // - TextOutA draws no pixels; it is recorded with the DC's colour and background mode.
 // - 4- and 8-bit palette DIBs are read by StretchDIBits through their colour words; a DIB
 //   section can only be 16, 24 or 32 bits.
@@ -411,8 +414,24 @@ LONG SimDesktop::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
     auto found = std::find_if(m_accepted.begin(), m_accepted.end(), matches);
     if (mode && found == m_accepted.end()) return answer(DISP_CHANGE_BADMODE);
     const ScreenMode next = mode ? *found : m_desktop;
-    if (!(next == m_mode)) ResizeScreen(next);
+    if (!(next == m_mode)) {
+        ResizeScreen(next);
+        KeepWindowsOnScreen();
+    }
     return answer(DISP_CHANGE_SUCCESSFUL);
+}
+
+void SimDesktop::KeepWindowsOnScreen() {
+    auto pushBack = [](LONG& low, LONG& high, LONG limit) {
+        if (high <= limit || low <= 0) return;
+        const LONG shift = std::min(high - limit, low);
+        low -= shift;
+        high -= shift;
+    };
+    for (auto& [id, w] : m_windows) {
+        pushBack(w.rect.left, w.rect.right, m_mode.width);
+        pushBack(w.rect.top, w.rect.bottom, m_mode.height);
+    }
 }
 
 // ================= text =================

@@ -67,8 +67,11 @@ TEST_P(DisplayModeSwitch, SwitchesAndRestoresOnlyWhatChanged) {
     sim.SetAcceptedModes(c.accepted);
     {
         DisplayMode mode;
+        int32_t switchedDuringCall = -1;
+        sim.OnCall("ChangeDisplaySettingsA", [&] { switchedDuringCall = mode.m_bSwitched; });
         EXPECT_EQ(mode.SetMode(640, 480, 16), c.result);
-        EXPECT_EQ(mode.m_bSwitched, 1) << "set before the attempt, whatever its outcome";
+        EXPECT_EQ(switchedDuringCall, 1) << "set before the attempt";
+        EXPECT_EQ(mode.m_bSwitched, 1) << "whatever its outcome";
         EXPECT_EQ(sim.CurrentMode(), c.afterSwitch);
         ASSERT_EQ(sim.ModeChanges().size(), 1u) << "asked even when the screen has that mode";
         ExpectOnlySizeAndDepth(sim.ModeChanges()[0].mode, 640, 480, 16);

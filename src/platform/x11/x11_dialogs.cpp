@@ -485,6 +485,21 @@ void TakeKeyboardFocus(Fl_Window& window) {
     XSetInputFocus(fl_display, xid, RevertToPointerRoot, CurrentTime);
 }
 
+void RequestWmState(Display* display, unsigned long window, bool add, const char* first,
+                    const char* second) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, first, False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, second, False));
+    event.xclient.data.l[3] = 1;  // from a normal application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 // ---- message boxes ----
 
 namespace {
@@ -504,7 +519,8 @@ void OnMessageClosed(Fl_Widget*, void* data) { static_cast<MessageWindow*>(data)
 
 }  // namespace
 
-void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool (*stop)()) {
+void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool aboveAll,
+                   bool (*stop)()) {
     constexpr int MARGIN = 16;
     constexpr int FONT_SIZE = 12;
     constexpr int BUTTON_W = 80;
@@ -552,6 +568,12 @@ void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool
         Fl::flush();
         if (!focused && window.m_bDrawn) {
             focused = true;
+            if (aboveAll) {
+                XRaiseWindow(fl_display, fl_xid(&window));
+                if (WindowManagerRunning(fl_display))
+                    RequestWmState(fl_display, fl_xid(&window), true, "_NET_WM_STATE_ABOVE",
+                                   "_NET_WM_STATE_DEMANDS_ATTENTION");
+            }
             TakeKeyboardFocus(window);
         }
     }

@@ -123,8 +123,14 @@ bool WindowManagerRunning(Display* display);
 // focus with the pointer. Only once the window is viewable (anything else is an X error).
 void TakeKeyboardFocus(Fl_Window& window);
 
+// Asks an EWMH window manager to add or remove two states (_NET_WM_STATE_...) of a window.
+void RequestWmState(Display* display, unsigned long window, bool add, const char* first,
+                    const char* second);
+
 // A modal message box with the text, the caption and an OK button; returns when the user
-// closed it, or when `stop` says so (a quit signal). owner may be nullptr.
-void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool (*stop)());
+// closed it, or when `stop` says so (a quit signal). owner may be nullptr. aboveAll: a run
+// covers the screen, and the box must show above it.
+void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool aboveAll,
+                   bool (*stop)());
 
 }  // namespace vt

@@ -36,8 +36,6 @@ namespace {
 constexpr int ICON_SIZE = X11Icon::BIG;
 constexpr double LOOP_TICK_S = 0.25;  // how long a dialog loop sleeps before looking at signals
 constexpr DWORD GRAB_RETRY_MS = 250;
-constexpr int NET_WM_STATE_REMOVE = 0;
-constexpr int NET_WM_STATE_ADD = 1;
 
 // ---- command line ----
 
@@ -395,8 +393,16 @@ BOOL X11Windows::PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 int X11Windows::MessageBoxA(HWND owner, const char* text, const char* caption, UINT) {
     X11Dialog* dialog = owner ? FindDialog(owner) : ActiveDialog();
+    // A box during a run (a failed blit) must be seen and clicked: above the covering window,
+    // with the pointer shown for as long as it is open.
+    X11Dialog* running = m_bRunActive ? ActiveDialog() : nullptr;
+    if (running && running->m_bGrabbed)
+        XChangeActivePointerGrab(m_pDisplay, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                 None, CurrentTime);
     // A quit signal closes the box; what follows decides how to end (a run restores first).
-    RunMessageBox(text ? text : "", caption ? caption : "Error", dialog, QuitOrRunError);
+    RunMessageBox(text ? text : "", caption ? caption : "Error", dialog, running != nullptr,
+                  QuitOrRunError);
+    if (running && running->m_bGrabbed) ApplyCursor(*running);
     if (dialog) TakeKeyboardFocus(dialog->Window());
     return IDOK;
 }
@@ -406,21 +412,6 @@ int X11Windows::MessageBoxA(HWND owner, const char* text, const char* caption, U
 bool X11Windows::WindowManagerRunning() { return vt::WindowManagerRunning(m_pDisplay); }
 
 namespace {
-
-void SendWmState(Display* display, Window window, long action, const char* first,
-                 const char* second) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = action;
-    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, first, False));
-    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, second, False));
-    event.xclient.data.l[3] = 1;  // from a normal application
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
-}
 
 bool CoversScreen(Display* display, int x, int y, int cx, int cy) {
     Screen* screen = DefaultScreenOfDisplay(display);
@@ -446,7 +437,7 @@ void X11Windows::CoverScreen(X11Dialog& dialog, int x, int y, int cx, int cy) {
                 hints.flags &= ~(PMinSize | PMaxSize);
                 XSetWMNormalHints(m_pDisplay, window, &hints);
             }
-            SendWmState(m_pDisplay, window, NET_WM_STATE_ADD, "_NET_WM_STATE_FULLSCREEN",
+            RequestWmState(m_pDisplay, window, true, "_NET_WM_STATE_FULLSCREEN",
                         "_NET_WM_STATE_ABOVE");
         }
         dialog.m_bWmFullscreen = true;
@@ -494,7 +485,7 @@ void X11Windows::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
     }
     if (dialog.m_bWmFullscreen) {
         // The manager puts the window back where it was before full screen.
-        SendWmState(m_pDisplay, window, NET_WM_STATE_REMOVE, "_NET_WM_STATE_FULLSCREEN",
+        RequestWmState(m_pDisplay, window, false, "_NET_WM_STATE_FULLSCREEN",
                     "_NET_WM_STATE_ABOVE");
         if (m_pSavedSizeHints) {
             XSetWMNormalHints(m_pDisplay, window, &m_pSavedSizeHints->hints);

@@ -16,7 +16,7 @@
 //   [x] IsIconic (test-set), BeginPaint/EndPaint/DrawIcon/DefaultPaint recorded
 //   [ ] no real window stacking beyond the topmost flag; no keyboard focus beyond edits
 // Implements (display half, sim_display.cpp):
-//   [x] a screen of any size and depth 8 (3-3-2), 15 (5-5-5), 16 (5-6-5), 24, 32 with pixels
+//   [x] a screen of any size and depth 4 (1-2-1), 8 (3-3-2), 15 (5-5-5), 16 (5-6-5), 24, 32
 //   [x] GetDeviceCaps, GetNearestColor (15-bit screens report 16 and round differently)
 //   [x] ChangeDisplaySettingsA against a list of accepted modes; every call recorded
 //   [x] display / memory DCs, DIB sections (16 BI_RGB / BI_BITFIELDS, 24, 32), SelectObject

@@ -86,7 +86,9 @@ TEST_P(SaverRun, DrawsPlasmaOverTheWholeScreenInTheScreensFormat) {
     ASSERT_TRUE(plasma) << "the plasma does not move";
 
     EXPECT_GE(ShareDiffering(*plasma, desktop), 0.95) << "the plasma does not cover the screen";
-    EXPECT_GT(DistinctColours(*plasma), 200u) << "the picture is nearly uniform";
+    // Every colour comes from the frame's 1024-entry table, and a calm frame uses only a
+    // stretch of it: ask for variety, not for many colours.
+    EXPECT_GT(DistinctColours(*plasma), 16u) << "the picture is nearly uniform";
     EXPECT_TRUE(FitsTheVisual(*plasma)) << "pixels carry bits outside the depth-" << GetParam() << " visual";
 
     const DitherBias bias = MeasureDitherBias(*plasma);

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_icon.h"
@@ -65,8 +66,12 @@ std::string QuoteArgument(const std::string& arg) {
 std::string RunningFile(const char* argv0) {
     char path[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n > 0) return std::string(path, static_cast<size_t>(n));
-    return argv0 ? argv0 : "velvet-tide";
+    if (n <= 0) return argv0 ? argv0 : "velvet-tide";
+    std::string file(path, static_cast<size_t>(n));
+    // A file replaced while it runs (installed over itself) is reported with this mark.
+    constexpr std::string_view DELETED = " (deleted)";
+    if (file.ends_with(DELETED)) file.resize(file.size() - DELETED.size());
+    return file;
 }
 
 // ---- folders ----
@@ -167,8 +172,6 @@ bool IsSystemKey(const XKeyEvent& key, KeySym symbol) {
     return (key.state & Mod1Mask) || symbol == XK_F10 || symbol == XK_Alt_L ||
            symbol == XK_Alt_R || symbol == XK_Meta_L || symbol == XK_Meta_R;
 }
-
-bool QuitOrRunError() { return QuitRequested(); }
 
 // The arrow, as SetCursor reports the cursor it replaced.
 char g_arrowCursorTag;
@@ -401,7 +404,7 @@ int X11Windows::MessageBoxA(HWND owner, const char* text, const char* caption, U
                                  None, CurrentTime);
     // A quit signal closes the box; what follows decides how to end (a run restores first).
     RunMessageBox(text ? text : "", caption ? caption : "Error", dialog, running != nullptr,
-                  QuitOrRunError);
+                  QuitRequested);
     if (running && running->m_bGrabbed) ApplyCursor(*running);
     if (dialog) TakeKeyboardFocus(dialog->Window());
     return IDOK;

@@ -495,11 +495,14 @@ void X11Windows::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
             m_pSavedSizeHints.reset();
         }
         dialog.m_bWmFullscreen = false;
+        // The manager's sizes are real and FLTK must see them; the run's clicks must not.
+        XSync(m_pDisplay, False);
+        DropRunEvents(window, false);
     } else {
         XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx),
                           static_cast<unsigned>(cy));
         XSync(m_pDisplay, False);
-        DropRunEvents(window);
+        DropRunEvents(window, true);
         // FLTK never saw the window stretched (its loop did not run); make sure its idea of
         // the geometry is the one the window has now.
         Fl_Window& fl = dialog.Window();
@@ -512,10 +515,13 @@ void X11Windows::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
 // What the run left in the queue for the window and must not reach FLTK: the sizes it went
 // through (FLTK would re-allocate its back buffer at screen size) and the clicks and moves
 // over the full-screen window (they would land on whatever control is at that place now).
-void X11Windows::DropRunEvents(unsigned long window) {
+void X11Windows::DropRunEvents(unsigned long window, bool sizesToo) {
     XEvent event;
-    for (int type : {ConfigureNotify, ButtonPress, ButtonRelease, MotionNotify})
+    for (int type : {ButtonPress, ButtonRelease, MotionNotify})
         while (XCheckTypedWindowEvent(m_pDisplay, window, type, &event)) {
+        }
+    if (sizesToo)
+        while (XCheckTypedWindowEvent(m_pDisplay, window, ConfigureNotify, &event)) {
         }
 }
 

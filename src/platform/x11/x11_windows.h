@@ -79,7 +79,7 @@ private:
     void CoverScreen(X11Dialog& dialog, int x, int y, int cx, int cy);
     void Uncover(X11Dialog& dialog, int x, int y, int cx, int cy);
     void GrabInput(X11Dialog& dialog);
-    void DropRunEvents(unsigned long window);
+    void DropRunEvents(unsigned long window, bool sizesToo);
     void ApplyCursor(X11Dialog& dialog);
 
     Display* m_pDisplay;

@@ -844,6 +844,24 @@ void ScreenSizeFor(Display* display, const XRRScreenResources* res, RRCrtc ours,
 
 }  // namespace
 
+namespace {
+
+// Where a switch puts the output's CRTC, and the screen size that holds it.
+struct CrtcPlan {
+    RRCrtc crtc = 0;
+    RRMode mode = 0;
+    int x = 0, y = 0;
+    Rotation rotation = RR_Rotate_0;
+    std::vector<RROutput> outputs;
+    int screenWidth = 0, screenHeight = 0;
+};
+
+void SaveStartMode(X11Display::State& s, const RandrView& view);
+bool PlanSwitch(X11Display::State& s, const RandrView& view, int width, int height, CrtcPlan& plan);
+bool ApplySwitch(X11Display::State& s, XRRScreenResources* res, const CrtcPlan& plan);
+
+}  // namespace
+
 // X cannot change the depth of a running server: the size is what switches, and the depth
 // stays the server's whatever the caller asks for (the program measures the screen after the
 // switch, so it builds for the depth that really is). Only modes the output already offers are
@@ -857,22 +875,8 @@ LONG X11Display::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     }
     RandrView view;
     if (!FindOutputInUse(s.display, s.root, view)) return DISP_CHANGE_FAILED;
-    XRRCrtcInfo& crtc = *view.crtcInfo;
     s.MeasureRoot();
-
-    if (!s.saved) {
-        s.saved = true;
-        s.savedCrtc = view.outputInfo->crtc;
-        s.savedMode = crtc.mode;
-        s.savedX = crtc.x;
-        s.savedY = crtc.y;
-        s.savedRotation = crtc.rotation;
-        s.savedOutputs.assign(crtc.outputs, crtc.outputs + crtc.noutput);
-        s.savedWidth = s.rootWidth;
-        s.savedHeight = s.rootHeight;
-        s.savedMmWidth = DisplayWidthMM(s.display, s.screen);
-        s.savedMmHeight = DisplayHeightMM(s.display, s.screen);
-    }
+    if (!s.saved) SaveStartMode(s, view);
 
     // No mode asks for the one the session started with; a mode without a size keeps the
     // size in force.
@@ -881,70 +885,100 @@ LONG X11Display::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD) {
     if (mode && (mode->dmFields & DM_PELSHEIGHT)) height = static_cast<int>(mode->dmPelsHeight);
     if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return DISP_CHANGE_BADMODE;
 
-    RRCrtc crtcId = view.outputInfo->crtc;
-    RRMode target = 0;
-    int x = crtc.x, y = crtc.y, screenWidth = 0, screenHeight = 0;
-    Rotation rotation = crtc.rotation;
-    std::vector<RROutput> outputs(crtc.outputs, crtc.outputs + crtc.noutput);
+    CrtcPlan plan;
+    if (!PlanSwitch(s, view, width, height, plan)) return DISP_CHANGE_BADMODE;
+    const bool ok = ApplySwitch(s, view.res, plan);
+    s.MeasureRoot();
+    s.MeasureRefresh();
+    return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+}
+
+namespace {
+
+// Remembers the mode, place and screen size in force before the first switch.
+void SaveStartMode(X11Display::State& s, const RandrView& view) {
+    const XRRCrtcInfo& crtc = *view.crtcInfo;
+    s.saved = true;
+    s.savedCrtc = view.outputInfo->crtc;
+    s.savedMode = crtc.mode;
+    s.savedX = crtc.x;
+    s.savedY = crtc.y;
+    s.savedRotation = crtc.rotation;
+    s.savedOutputs.assign(crtc.outputs, crtc.outputs + crtc.noutput);
+    s.savedWidth = s.rootWidth;
+    s.savedHeight = s.rootHeight;
+    s.savedMmWidth = DisplayWidthMM(s.display, s.screen);
+    s.savedMmHeight = DisplayHeightMM(s.display, s.screen);
+}
+
+// The CRTC set-up that shows width x height: back at the start size exactly the saved one,
+// else an offered mode of that size on the output in use. False when there is none.
+bool PlanSwitch(X11Display::State& s, const RandrView& view, int width, int height, CrtcPlan& plan) {
+    const XRRCrtcInfo& crtc = *view.crtcInfo;
     if (width == s.savedWidth && height == s.savedHeight && s.savedMode) {
-        // Back to the start: exactly the mode, place and screen size that were in force.
-        crtcId = s.savedCrtc;
-        target = s.savedMode;
-        x = s.savedX;
-        y = s.savedY;
-        rotation = s.savedRotation;
-        outputs = s.savedOutputs;
-        screenWidth = s.savedWidth;
-        screenHeight = s.savedHeight;
+        plan = {s.savedCrtc, s.savedMode, s.savedX, s.savedY, s.savedRotation, s.savedOutputs,
+                s.savedWidth, s.savedHeight};
     } else {
-        for (int i = 0; i < view.outputInfo->nmode && !target; ++i) {
+        plan = {view.outputInfo->crtc, 0, crtc.x, crtc.y, crtc.rotation,
+                std::vector<RROutput>(crtc.outputs, crtc.outputs + crtc.noutput), 0, 0};
+        for (int i = 0; i < view.outputInfo->nmode && !plan.mode; ++i) {
             const XRRModeInfo* info = ModeById(view.res, view.outputInfo->modes[i]);
             if (!info) continue;
-            const int shownW = static_cast<int>(IsSideways(rotation) ? info->height : info->width);
-            const int shownH = static_cast<int>(IsSideways(rotation) ? info->width : info->height);
-            if (shownW == width && shownH == height) target = info->id;
+            const bool sideways = IsSideways(plan.rotation);
+            const int shownW = static_cast<int>(sideways ? info->height : info->width);
+            const int shownH = static_cast<int>(sideways ? info->width : info->height);
+            if (shownW == width && shownH == height) plan.mode = info->id;
         }
-        if (!target) return DISP_CHANGE_BADMODE;
-        ScreenSizeFor(s.display, view.res, crtcId, x, y, width, height, screenWidth, screenHeight);
+        if (!plan.mode) return false;
+        ScreenSizeFor(s.display, view.res, plan.crtc, plan.x, plan.y, width, height,
+                      plan.screenWidth, plan.screenHeight);
     }
     int minW, minH, maxW, maxH;
-    if (XRRGetScreenSizeRange(s.display, s.root, &minW, &minH, &maxW, &maxH) &&
-        (screenWidth > maxW || screenHeight > maxH))
-        return DISP_CHANGE_BADMODE;
-    screenWidth = std::max(screenWidth, minW);
-    screenHeight = std::max(screenHeight, minH);
+    if (XRRGetScreenSizeRange(s.display, s.root, &minW, &minH, &maxW, &maxH)) {
+        if (plan.screenWidth > maxW || plan.screenHeight > maxH) return false;
+        plan.screenWidth = std::max(plan.screenWidth, minW);
+        plan.screenHeight = std::max(plan.screenHeight, minH);
+    }
+    return true;
+}
 
+// The screen must hold the CRTC at every step: grow it first to cover both the old and the
+// new picture, switch the CRTC, then shrink it to the new size. Other clients see only the
+// end, since the server is grabbed meanwhile.
+bool ApplySwitch(X11Display::State& s, XRRScreenResources* res, const CrtcPlan& plan) {
     // Keep the physical size's pixels per millimetre as they were at the start.
     auto mm = [](int pixels, int savedMm, int savedPixels) {
-        return savedPixels > 0 ? static_cast<int>(static_cast<long long>(pixels) * savedMm / savedPixels) : savedMm;
+        return savedPixels > 0 ? static_cast<int>(static_cast<long long>(pixels) * savedMm / savedPixels)
+                               : savedMm;
     };
     auto setScreen = [&](int w, int h) {
         XRRSetScreenSize(s.display, s.root, w, h, mm(w, s.savedMmWidth, s.savedWidth),
                          mm(h, s.savedMmHeight, s.savedHeight));
     };
-
-    // The screen must hold the CRTC at every step: grow it first to cover both the old and the
-    // new picture, switch the CRTC, then shrink it to the new size. Other clients see only the
-    // end, since the server is grabbed meanwhile.
-    const int growW = std::max(s.rootWidth, screenWidth), growH = std::max(s.rootHeight, screenHeight);
+    const int oldW = s.rootWidth, oldH = s.rootHeight;
+    const int growW = std::max(oldW, plan.screenWidth), growH = std::max(oldH, plan.screenHeight);
+    const bool grows = growW != oldW || growH != oldH;
     bool ok;
     XGrabServer(s.display);
     {
         ErrorTrap trap(s.display);
-        if (growW != s.rootWidth || growH != s.rootHeight) setScreen(growW, growH);
-        const Status status = XRRSetCrtcConfig(s.display, view.res, crtcId, CurrentTime, x, y, target,
-                                               rotation, outputs.data(), static_cast<int>(outputs.size()));
+        if (grows) setScreen(growW, growH);
+        std::vector<RROutput> outputs = plan.outputs;
+        const Status status = XRRSetCrtcConfig(s.display, res, plan.crtc, CurrentTime, plan.x, plan.y,
+                                               plan.mode, plan.rotation, outputs.data(),
+                                               static_cast<int>(outputs.size()));
         ok = status == RRSetConfigSuccess;
-        if (ok && (screenWidth != growW || screenHeight != growH)) setScreen(screenWidth, screenHeight);
-        if (!ok && (growW != s.rootWidth || growH != s.rootHeight)) setScreen(s.rootWidth, s.rootHeight);
+        if (ok && (plan.screenWidth != growW || plan.screenHeight != growH))
+            setScreen(plan.screenWidth, plan.screenHeight);
+        if (!ok && grows) setScreen(oldW, oldH);
         ok = !trap.Failed() && ok;
     }
     XUngrabServer(s.display);
     XSync(s.display, False);
-    s.MeasureRoot();
-    s.MeasureRefresh();
-    return ok ? DISP_CHANGE_SUCCESSFUL : DISP_CHANGE_FAILED;
+    return ok;
 }
+
+}  // namespace
 
 // ---- text ----
 

@@ -257,10 +257,16 @@ Fl_Widget* X11Dialog::MakeControl(const ControlTemplate& c, Control& record) {
         }
         break;
     }
+    if (!widget) widget = new Fl_Box(x, y, w, h);  // a kind this backend does not know
     widget->labelfont(FL_HELVETICA);
     widget->labelsize(m_nFontSize);
-    if (c.kind != ControlKind::Edit) widget->copy_label(c.text ? c.text : "");
-    if (!(c.style & WS_TABSTOP) && c.kind != ControlKind::Edit) widget->clear_visible_focus();
+    if (c.kind == ControlKind::Edit) {
+        record.widget = widget;
+        if (c.text && *c.text) SetControlText(record, c.text);  // the template's own text
+    } else {
+        widget->copy_label(c.text ? c.text : "");
+        if (!(c.style & WS_TABSTOP)) widget->clear_visible_focus();
+    }
     return widget;
 }
 

@@ -7,8 +7,11 @@
 // dialogs with nested modals, sliders, auto check boxes, edits, labels, posted EM_SETSEL,
 // message boxes, SetWindowPos topmost with or without a window manager, GetWindowRect,
 // hidden pointer with keyboard/pointer grabs, PeekMessageA for key presses (Alt chords and
-// F10 count as system keys), GetTickCount, icon 128.
-// Lacks: WM_ICONERASEBKGND does nothing (the window manager draws iconified windows, not us).
+// F10 count as system keys; a quit signal or an X error during a run counts as a key, so the
+// run ends through its own clean-up), GetTickCount, icon 128.
+// Lacks: WM_ICONERASEBKGND does nothing (the window manager draws iconified windows, not us);
+// BM_SETCHECK with the third state shows and reads back as checked (FLTK has two states);
+// under a window manager GetWindowRect is the client area without the manager's frame.
 #pragma once
 
 #include <sys/types.h>

@@ -1,6 +1,6 @@
-// velvet-tide for X11: opens the display through FLTK (so the dialogs, the run loop and the
-// display code share one connection), installs the X11 services and hands over to the
-// application's start-up. The command line is not parsed here: it goes whole into
+// velvet-tide for X11: opens the display and hands it to FLTK (so the dialogs, the run loop
+// and the display code share one connection), installs the X11 services and hands over to
+// the application's start-up. The command line is not parsed here: it goes whole into
 // GetCommandLineA, as the start-up expects.
 #include <FL/Fl.H>
 #include <FL/x.H>

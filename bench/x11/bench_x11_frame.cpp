@@ -121,21 +121,37 @@ void BarePut(benchmark::State& state, Screen* screen) {
 // The console report, and each run's frames per second kept for the ratios printed after it.
 class FpsReporter : public benchmark::ConsoleReporter {
 public:
+    // Each run's "fps" counter (already a rate here): the mean aggregate where there is one
+    // (repetitions), else the mean over the runs.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.real_accumulated_time > 0)
-                m_fps[run.benchmark_name()] = static_cast<double>(run.iterations) / run.real_accumulated_time;
+        for (const Run& run : runs) {
+            const auto fps = run.counters.find("fps");
+            if (run.error_occurred || fps == run.counters.end()) continue;
+            Total& total = m_totals[run.run_name.function_name];
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "mean") total.mean = fps->second.value;
+            } else {
+                total.sum += fps->second.value;
+                ++total.runs;
+            }
+        }
     }
     // Frames per second of `kind` on `screen`, 0 if it didn't run.
     double Fps(const std::string& kind, const std::string& screen) const {
-        for (const auto& [name, fps] : m_fps)
-            if (name.rfind(kind + "/" + screen + "/", 0) == 0) return fps;
-        return 0;
+        const auto found = m_totals.find(kind + "/" + screen);
+        if (found == m_totals.end()) return 0;
+        const Total& t = found->second;
+        return t.mean > 0 ? t.mean : t.runs > 0 ? t.sum / t.runs : 0;
     }
 
 private:
-    std::map<std::string, double> m_fps;
+    struct Total {
+        double mean = 0;
+        double sum = 0;
+        int runs = 0;
+    };
+    std::map<std::string, Total> m_totals;
 };
 
 }  // namespace

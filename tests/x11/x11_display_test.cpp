@@ -493,6 +493,27 @@ TEST_F(X11ModeSwitch, SwitchesToAnOfferedSizeAndBackToTheOriginalMode) {
     gdi.DeleteDC(screen);
 }
 
+TEST(X11ModeSwitchWithoutRandr, IsRefusedAndFramesArePacedAtSixtyHertz) {
+    static XvfbServer server(64, 48, 16, {"-extension", "RANDR"});
+    if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    {
+        X11Display gdi(display);
+        HDC screen = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+        DEVMODEA mode{};
+        mode.dmSize = sizeof mode;
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+        mode.dmPelsWidth = 32;
+        mode.dmPelsHeight = 24;
+        EXPECT_NE(gdi.ChangeDisplaySettingsA(&mode, 0), DISP_CHANGE_SUCCESSFUL);
+        EXPECT_EQ(gdi.GetDeviceCaps(screen, HORZRES), 64);
+        EXPECT_EQ(gdi.RefreshRate(), 60.0);
+        gdi.DeleteDC(screen);
+    }
+    XCloseDisplay(display);
+}
+
 TEST_F(X11ModeSwitch, RefusesASizeNoModeOffers) {
     X11Display gdi(m_pDisplay);
     HDC screen = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);

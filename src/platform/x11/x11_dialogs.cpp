@@ -222,7 +222,9 @@ Fl_Widget* X11Dialog::MakeControl(const ControlTemplate& c, Control& record) {
     }
     case ControlKind::Label: {
         auto* box = new Fl_Box(x, y, w, h);
-        Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_CLIP;
+        // Not clipped: a caption a little wider than its box in this font (a right-aligned row
+        // label such as "Green ") reaches into the margin rather than losing its first letter.
+        Fl_Align align = FL_ALIGN_INSIDE;
         if (c.style & SS_RIGHT)
             align |= FL_ALIGN_RIGHT;
         else if (!(c.style & SS_CENTER))

@@ -1,13 +1,12 @@
 // The two integer conversions between the settings record and the dialog's twelve fields.
 // Slider positions coming from a slider are 0..100 and record values written by the dialog
-// are small, but a record read from the file can hold any 32-bit value, and a caller may hand
-// in unclamped fields: every product is therefore formed in 64 bits, where it cannot overflow,
-// and divided there with C++'s truncation toward zero.
+// are small, but a record read from the file can hold any 32-bit value. The arithmetic is the
+// record's own, 32-bit two's complement: products and sums wrap (done on unsigned values,
+// where C++ defines the wrap) and divisions truncate toward zero on the signed result.
 #include "settings/saver_settings.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace vt {
 
@@ -16,46 +15,27 @@ namespace {
 constexpr int32_t SLIDER_MIN = 0;
 constexpr int32_t SLIDER_MAX = 100;
 
-// Forward results are stored as 32-bit record fields; for the dialog's own positions they
-// are tiny. An out-of-range field wraps like 32-bit two's complement arithmetic would.
-int32_t ToRecordField(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
-}
-
-// Backward results can exceed 32 bits for huge record values (4·INT_MAX); saturating keeps
-// them on the correct side of the slider range, so the clamp shows the nearer end.
-int32_t Saturate(int64_t value) {
-    constexpr int64_t lo = std::numeric_limits<int32_t>::min();
-    constexpr int64_t hi = std::numeric_limits<int32_t>::max();
-    return static_cast<int32_t>(std::clamp(value, lo, hi));
-}
+constexpr uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
+constexpr int32_t S(uint32_t x) { return static_cast<int32_t>(x); }  // modular since C++20
 
 // A slider of 100 positions stands for 1..26: (p·25 + 12) / 100 + 1, i.e. p / 4 + 1.
 int32_t CountFromPos(int32_t pos) {
-    return ToRecordField((int64_t{pos} * 25 + 12) / 100 + 1);
+    return S(U(S(U(pos) * 25u + 12u) / 100) + 1u);
 }
 
 // The movement slider: (p·400 + 200) / 100 + 1, i.e. 4·p + 3.
 int32_t MovementFromPos(int32_t pos) {
-    return ToRecordField((int64_t{pos} * 400 + 200) / 100 + 1);
+    return S(U(S(U(pos) * 400u + 200u) / 100) + 1u);
 }
 
-int32_t SpeedFromPos(int32_t pos) {
-    return ToRecordField(int64_t{pos} + 1);
-}
+int32_t SpeedFromPos(int32_t pos) { return S(U(pos) + 1u); }
 
-// 4·x − 2: the middle of the band of positions that map forward to x again.
-int32_t PosFromCount(int32_t value) {
-    return Saturate((int64_t{value} * 100 - 50) / 25);
-}
+// (x·100 − 50) / 25 = 4·x − 2: the middle of the band of positions that map forward to x.
+int32_t PosFromCount(int32_t value) { return S(U(value) * 100u - 50u) / 25; }
 
-int32_t PosFromMovement(int32_t value) {
-    return Saturate((int64_t{value} * 100 - 50) / 400);
-}
+int32_t PosFromMovement(int32_t value) { return S(U(value) * 100u - 50u) / 400; }
 
-int32_t PosFromSpeed(int32_t value) {
-    return Saturate(int64_t{value} - 1);
-}
+int32_t PosFromSpeed(int32_t value) { return S(U(value) - 1u); }
 
 int32_t BitState(int32_t flags, int32_t mask) {
     return (flags & mask) != 0 ? 1 : 0;

@@ -46,13 +46,11 @@ int32_t ClampSliderPos(int32_t pos);
 
 // Forward conversion: all nine fields of the record from the twelve dialog fields.
 SaverSettings FieldsToSettings(const SliderFields& fields);
-// Positions outside 0..100 (never read from a slider) go through the same formulas without
-// overflow; a result beyond 32 bits wraps as 32-bit two's complement arithmetic would.
+// Both conversions compute in 32-bit two's complement with truncating division, as the
+// record's integers do: a huge value from a hand-made file wraps rather than overflows.
 // Backward conversion: the twelve dialog fields from the record. The positions are the raw
 // formula results (possibly outside 0..100); a slider clamps them when it shows them.
 SliderFields SettingsToFields(const SaverSettings& settings);
-// A raw position beyond the 32-bit range (4·x − 2 for a huge x) is saturated to INT32_MIN or
-// INT32_MAX, which keeps it on the side of the slider end it belongs to.
 // The backward conversion as the sliders show it: every position passed through the clamp.
 SliderFields SettingsToShownFields(const SaverSettings& settings);
 

@@ -162,31 +162,29 @@ TEST(SettingsConversion, EveryRecordTheDialogCanProduceSurvivesARoundTrip) {
     }
 }
 
-// The ends of the 32-bit range must neither overflow (the sanitizer build would stop) nor
-// land on the wrong side of the slider.
-TEST(SettingsConversion, HugeRecordValuesSaturateRawAndClampShown) {
+// The conversions compute as the record's 32-bit integers do: huge values from a hand-made
+// file wrap (and the sanitizer build would stop on a signed overflow).
+TEST(SettingsConversion, HugeRecordValuesWrapLike32BitArithmetic) {
+    // INT_MAX·100 wraps to −100: (−150) / 25 = −6 and (−150) / 400 = 0; INT_MAX − 1 fits.
     const SliderFields rawMax = SettingsToFields(AllFields(INT_MAX));
-    // 4·INT_MAX − 2 saturates; (INT_MAX·100 − 50) / 400 = 536870911; INT_MAX − 1 fits.
-    ExpectFields(rawMax, {INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX, INT_MAX - 1, INT_MAX, INT_MAX - 1,
-                          536870911, 1, 1, 1, 1});
+    ExpectFields(rawMax, {-6, INT_MAX - 1, -6, -6, INT_MAX - 1, -6, INT_MAX - 1, 0, 1, 1, 1, 1});
+    // INT_MIN·100 wraps to 0: (−50) / 25 = −2 and (−50) / 400 = 0; INT_MIN − 1 wraps to INT_MAX.
     const SliderFields rawMin = SettingsToFields(AllFields(INT_MIN));
-    // (INT_MIN·100 − 50) / 400 = −536870912.125, truncated to −536870912; INT_MIN − 1 saturates.
-    ExpectFields(rawMin, {INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN, INT_MIN,
-                          -536870912, 0, 0, 0, 0});
+    ExpectFields(rawMin, {-2, INT_MAX, -2, -2, INT_MAX, -2, INT_MAX, 0, 0, 0, 0, 0});
 
     ExpectRecord(FieldsToSettings(SettingsToShownFields(AllFields(INT_MAX))),
-                 {26, 403, {26, 26, 26}, {101, 101, 101}, 0x39});
+                 {1, 3, {1, 1, 1}, {101, 101, 101}, 0x39});
     ExpectRecord(FieldsToSettings(SettingsToShownFields(AllFields(INT_MIN))),
-                 {1, 3, {1, 1, 1}, {1, 1, 1}, 0});
+                 {1, 3, {1, 1, 1}, {101, 101, 101}, 0});
 }
 
-TEST(SettingsConversion, HugePositionsDoNotOverflowForward) {
-    // (INT_MAX·25 + 12) / 100 + 1 = 536870912; (INT_MIN·25 + 12) / 100 + 1 = −536870910.
+TEST(SettingsConversion, HugePositionsWrapForward) {
+    // INT_MAX·25 + 12 wraps to 2147483635: / 100 + 1 = 21474837. INT_MIN·25 + 12 wraps to
+    // INT_MIN + 12: / 100 + 1 = −21474835. INT_MAX·400 + 200 wraps to −200: / 100 + 1 = −1.
     const SaverSettings hi = FieldsToSettings(AllSliders(INT_MAX, 0));
     const SaverSettings lo = FieldsToSettings(AllSliders(INT_MIN, 0));
-    EXPECT_EQ(hi.bumpDensity, 536870912);
-    EXPECT_EQ(lo.bumpDensity, -536870910);
-    // 4·p + 3 does not fit: the stored field wraps like 32-bit arithmetic (8589934591 -> −1).
+    EXPECT_EQ(hi.bumpDensity, 21474837);
+    EXPECT_EQ(lo.bumpDensity, -21474835);
     EXPECT_EQ(hi.movementSpeed, -1);
     EXPECT_EQ(hi.speeds[0], INT_MIN);
     EXPECT_EQ(lo.speeds[0], INT_MIN + 1);

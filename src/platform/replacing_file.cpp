@@ -3,7 +3,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace vt {
 
@@ -73,10 +78,44 @@ bool MoveOver(const std::string& tempPath, const std::string& target) {
 #endif
 }
 
+// An existing target that may not be written (a settings file the user made read-only) is
+// left alone, as an open for writing would have refused it.
+bool MayReplace(const std::string& target) {
+    if (!FileExists(target)) return true;
+    std::FILE* f = std::fopen(target.c_str(), "r+b");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+#ifndef _WIN32
+// Through a symbolic link the file it names is replaced, not the link.
+std::string ResolveLinks(const std::string& target) {
+    char* real = realpath(target.c_str(), nullptr);
+    if (real == nullptr) return target;  // no such file yet: it will be made as named
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+// The new file keeps the old one's permissions rather than the defaults of a new file.
+void KeepPermissions(const std::string& target, std::FILE* file) {
+    struct stat st;
+    if (stat(target.c_str(), &st) == 0) fchmod(fileno(file), st.st_mode & 07777);
+}
+#endif
+
 }  // namespace
 
 ReplacingFile::ReplacingFile(std::string target) : m_strTarget(std::move(target)) {
+#ifndef _WIN32
+    m_strTarget = ResolveLinks(m_strTarget);
+#endif
+    if (!MayReplace(m_strTarget)) return;
     m_pFile = OpenFreshFile(m_strTarget, m_strTempPath);
+#ifndef _WIN32
+    if (m_pFile != nullptr) KeepPermissions(m_strTarget, m_pFile);
+#endif
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }

@@ -187,7 +187,7 @@ TEST_F(SettingsFileTest, SaveIntoMissingDirectoryFailsCleanly) {
 TEST_F(SettingsFileTest, SaveOverADirectoryFailsAndRemovesItsTemp) {
     fs::create_directory(m_path);  // the settings name is taken by a directory
     SettingsFileWriter writer(m_path);
-    ASSERT_TRUE(writer.IsOpen());
+    EXPECT_FALSE(writer.IsOpen());  // refused at once, as an open for writing would be
     EXPECT_FALSE(writer.Commit(DEFAULT_SETTINGS));
     EXPECT_TRUE(fs::is_directory(m_path));
     EXPECT_TRUE(Strays(m_dir).empty());

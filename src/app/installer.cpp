@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "app/install_dialog.h"
 #include "app/window_services.h"
 #include "platform/platform.h"
@@ -37,6 +41,12 @@ bool CopyInstalledFile(const std::string& source, const std::string& target) {
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return false;
     ReplacingFile out(target);
+#ifndef _WIN32
+    // The installed copy is a program: it gets the permissions of the file it was copied
+    // from, execute bits included, whatever the old copy had.
+    struct stat st;
+    if (out.IsOpen() && fstat(fileno(in), &st) == 0) fchmod(fileno(out.Stream()), st.st_mode & 0777);
+#endif
     bool ok = out.IsOpen() && CopyBytes(in, out.Stream());
     ok = std::fclose(in) == 0 && ok;
     return ok && out.Commit();

@@ -55,15 +55,18 @@ bool FindInstallerSource(std::string_view exeName, std::string_view commandLine,
 
     // The test looks at a 255-character copy only: a ".EXE" that does not end inside it is
     // not there as far as the installer is concerned.
-    std::string copy(UpToFirstNul(commandLine).substr(0, INSTALLER_TEST_CHARS));
-    std::transform(copy.begin(), copy.end(), copy.begin(), UpperAZ);
+    const std::string_view seen = UpToFirstNul(commandLine).substr(0, INSTALLER_TEST_CHARS);
+    std::string upper(seen);
+    std::transform(upper.begin(), upper.end(), upper.begin(), UpperAZ);
 
-    const size_t found = copy.find(".EXE");
+    const size_t found = upper.find(".EXE");
     if (found == std::string::npos) return false;
-    copy.resize(found + 4);  // drops a closing quote and every argument
 
-    const size_t from = copy[0] == '"' ? 1 : 0;
-    source = copy.substr(from);
+    // The path is cut from the line as it was typed, not from the upper-cased copy: on a file
+    // system that tells case apart, "/home/me/setup.exe" upper-cased names no file at all and
+    // the installer could never read itself. Where case is ignored both name the same file.
+    const size_t from = seen[0] == '"' ? 1 : 0;
+    source = std::string(seen.substr(from, found + 4 - from));  // drops a closing quote and every argument
     return true;
 }
 

@@ -26,7 +26,8 @@ std::string ArgumentTail(std::string_view commandLine);
 
 // The installer test: false when exeName equals "Velvet Tide" (case A-Z ignored) or the
 // upper-cased copy of the first 255 characters of commandLine holds no ".EXE"; else true and
-// `source` = the copy cut right after ".EXE", without a leading double quote.
+// `source` = the command line cut right after that ".EXE", without a leading double quote,
+// in the case it was written in (the search itself ignores the case of a-z).
 // A ".EXE" that does not end within the first 255 characters is not seen. A NUL ends the line.
 // `source` is cleared when the result is false.
 bool FindInstallerSource(std::string_view exeName, std::string_view commandLine, std::string& source);

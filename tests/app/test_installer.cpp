@@ -52,9 +52,13 @@ public:
 };
 
 TEST_F(Installer, AcceptCopiesTheRunningFileByteForByte) {
+    fs::permissions(m_source, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     sim.QueueClick(IDC_ACCEPT);
     EXPECT_EQ(Install(), 0);
     EXPECT_EQ(ReadBytes(InstalledFile()), ReadBytes(m_source));
+    // A program: installed with the permissions of the file it came from, execute bits too.
+    EXPECT_EQ(fs::status(InstalledFile()).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     ExpectOneBox("Velvet Tide v2.33 installation complete", "Velvet Tide");
     EXPECT_EQ(Listing(SystemDir()), std::vector<std::string>{"Velvet Tide.scr"});
     ASSERT_EQ(sim.Dialogs().size(), 1u);

@@ -90,25 +90,24 @@ TEST_F(StartUp, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
     EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 0u);
 }
 
-// Upper-cased as the installer test reads it, the source is found relative to the current
-// folder: the test works in a folder of its own.
+// The source is named by its full path in lower case, as a start on a file system that tells
+// case apart gives it: the installer must find the file as it was named.
 class InstallerStart : public StartUp {
 public:
-    InstallerStart() : m_previous(fs::current_path()) {
-        fs::current_path(m_root.Path());
-        WriteBytes(m_root.Path() / "SETUP.EXE", Bytes(5000, 0x5A));
+    InstallerStart() : m_source(m_root.Path() / "downloads" / "setup.exe") {
+        fs::create_directories(m_source.parent_path());
+        WriteBytes(m_source, Bytes(5000, 0x5A));
         sim.SetExeName("setup");
     }
-    ~InstallerStart() override { fs::current_path(m_previous); }
 
-private:
-    fs::path m_previous;
+protected:
+    fs::path m_source;
 };
 
 TEST_F(InstallerStart, InstallsEvenWhileACopyRuns) {
     sim.AddWindow(CONFIG_DIALOG_CAPTION);
     sim.QueueClick(IDC_ACCEPT);
-    EXPECT_EQ(Start("\"setup.exe\" /s"), 0);
+    EXPECT_EQ(Start("\"" + m_source.string() + "\" /s"), 0);
     EXPECT_EQ(ReadBytes(InstalledFile()), Bytes(5000, 0x5A));
     ASSERT_EQ(sim.Dialogs().size(), 1u);
     EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);

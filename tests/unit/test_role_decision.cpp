@@ -79,22 +79,22 @@ void ExpectInstallerTest(const InstallerCase& c) {
 
 TEST(FindInstallerSource, NamesAndPaths) {
     const InstallerCase cases[] = {
-        {"setup", "\"C:\\Downloads\\setup.exe\" /x", true, "C:\\DOWNLOADS\\SETUP.EXE"},
-        {"setup", "C:\\Downloads\\setup.exe /s", true, "C:\\DOWNLOADS\\SETUP.EXE"},
-        {"vt233", "\"C:\\My Files\\vt233.ExE\"", true, "C:\\MY FILES\\VT233.EXE"},
+        {"setup", "\"C:\\Downloads\\setup.exe\" /x", true, "C:\\Downloads\\setup.exe"},
+        {"setup", "C:\\Downloads\\setup.exe /s", true, "C:\\Downloads\\setup.exe"},
+        {"vt233", "\"C:\\My Files\\vt233.ExE\"", true, "C:\\My Files\\vt233.ExE"},
         {"a", "C:\\A.EXEC /s", true, "C:\\A.EXE"},                    // cut right after ".EXE"
-        {"setup", "\"C:\\my.exe.files\\setup.exe\" /s", true, "C:\\MY.EXE"},  // first occurrence
+        {"setup", "\"C:\\my.exe.files\\setup.exe\" /s", true, "C:\\my.exe"},  // first occurrence
         {"Velvet Tide", "C:\\WINDOWS\\SYSTEM\\VELVET~1.SCR /s x.exe", false, ""},
-        {"vt", "C:\\VT.SCR /s x.exe", true, "C:\\VT.SCR /S X.EXE"},  // anywhere in the line counts
-        {"caf\xE9", "C:\\caf\xE9.exe", true, "C:\\CAF\xE9.EXE"},      // only a-z are upper-cased
-        {"\"", "\".exe", true, ".EXE"},
+        {"vt", "C:\\VT.SCR /s x.exe", true, "C:\\VT.SCR /s x.exe"},  // anywhere in the line counts
+        {"caf\xE9", "C:\\caf\xE9.exe", true, "C:\\caf\xE9.exe"},      // as written; only a-z ignore case
+        {"\"", "\".exe", true, ".exe"},
         // The product's own name, in any case, never installs.
         {"Velvet Tide", "\"C:\\Downloads\\Velvet Tide.exe\"", false, ""},
         {"velvet tide", "\"C:\\Downloads\\velvet tide.exe\"", false, ""},
         {"VELVET TIDE", "C:\\VELVET TIDE.EXE", false, ""},
         {"vElVeT tIdE", "C:\\x.exe", false, ""},
-        {"Velvet Tide ", "C:\\x.exe", true, "C:\\X.EXE"},             // not the same name
-        {"Velvet", "C:\\x.exe", true, "C:\\X.EXE"},
+        {"Velvet Tide ", "C:\\x.exe", true, "C:\\x.exe"},             // not the same name
+        {"Velvet", "C:\\x.exe", true, "C:\\x.exe"},
         // No ".EXE" anywhere: started without the extension, or as the installed .scr.
         {"setup", "C:\\Downloads\\setup /s", false, ""},
         {"setup", "C:\\Downloads\\setup.ex /s", false, ""},
@@ -113,7 +113,7 @@ TEST(FindInstallerSource, LongLinesAreSeenThrough255Characters) {
         line.resize(total, 'b');
         return line;
     };
-    auto sourceFor = [](size_t at) { return std::string(at, 'A') + ".EXE"; };
+    auto sourceFor = [](size_t at) { return std::string(at, 'a') + ".exe"; };
     const InstallerCase cases[] = {
         {"x", lineWithExeAt(100, 300), true, sourceFor(100)},
         {"x", lineWithExeAt(250, 300), true, sourceFor(250)},
@@ -121,7 +121,7 @@ TEST(FindInstallerSource, LongLinesAreSeenThrough255Characters) {
         {"x", lineWithExeAt(252, 300), false, ""},             // the final 'E' is cut off
         {"x", lineWithExeAt(256, 300), false, ""},
         {"x", lineWithExeAt(5000, 10000), false, ""},
-        {"x", lineWithExeAt(0, 10000), true, ".EXE"},
+        {"x", lineWithExeAt(0, 10000), true, ".exe"},
         {"x", std::string(10000, '\xFF'), false, ""},
     };
     for (const auto& c : cases) ExpectInstallerTest(c);
@@ -170,7 +170,7 @@ TEST(DecideRole, AnInstallerStartBeatsEverySwitch) {
         std::string tail = ArgumentTail(line);
         const RoleChoice choice = DecideRole("install", line, tail);
         EXPECT_EQ(choice.role, StartRole::Installer) << line;
-        EXPECT_EQ(choice.installerSource, "C:\\TEMP\\INSTALL.EXE");
+        EXPECT_EQ(choice.installerSource, "C:\\Temp\\install.exe");
         EXPECT_EQ(tail, sw);  // left alone: the installer never looks at it
     }
 }

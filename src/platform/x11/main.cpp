@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "app/saver_app.h"
 #include "platform/platform.h"
@@ -39,5 +40,15 @@ int main(int argc, char** argv) {
     vt::InstallSessionHandlers();
     vt::X11Windows win(fl_display, argc, argv);
     vt::PlatformScope platform(win, gdi);
-    return vt::RunApplication();
+    // Nothing of ours throws, but an allocation can fail (a frame buffer for a huge desktop).
+    // Catching here unwinds the run's objects, so the display mode is given back; an exception
+    // that no handler catches would end the process without unwinding anything.
+    try {
+        return vt::RunApplication();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velvet-tide: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "velvet-tide: unexpected failure\n");
+    }
+    return 1;
 }

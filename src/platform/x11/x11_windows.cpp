@@ -527,7 +527,14 @@ void X11Windows::DropRunEvents(unsigned long window, bool sizesToo) {
 
 BOOL X11Windows::SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT) {
     X11Dialog* dialog = FindDialog(hwnd);
-    if (!dialog || !dialog->Xid() || cx <= 0 || cy <= 0) return FALSE;
+    if (!dialog || !dialog->Xid()) return FALSE;
+    if (cx <= 0 || cy <= 0) {
+        // An empty rectangle is no place for a window; but the way out of a run must still
+        // give back the screen, the keyboard and the pointer, so there it becomes one pixel.
+        if (insertAfter != HWND_NOTOPMOST && !m_bRunActive) return FALSE;
+        cx = std::max(cx, 1);
+        cy = std::max(cy, 1);
+    }
     Window window = dialog->Xid();
     if (insertAfter == HWND_TOPMOST && CoversScreen(m_pDisplay, x, y, cx, cy)) {
         CoverScreen(*dialog, x, y, cx, cy);

@@ -274,6 +274,14 @@ TEST(SimWindows, PointerKeysAndClockFollowTheirScripts) {
     EXPECT_FALSE(sim.PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
     EXPECT_EQ(sim.PendingMessages(), 1u) << "the sys-key stays queued";
 
+    // A key is for the window that has the keyboard (here the last one added), not any other.
+    const HWND other = sim.AddWindow("other", RECT{0, 0, 10, 10});
+    const HWND focused = sim.AddWindow("focused", RECT{0, 0, 10, 10});
+    sim.QueueKeyDown('B');
+    EXPECT_FALSE(sim.PeekMessageA(&msg, other, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_TRUE(sim.PeekMessageA(&msg, focused, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, focused);
+
     sim.SetClockSteps(0xFFFFFFFE, 3);
     EXPECT_EQ(sim.GetTickCount(), 0xFFFFFFFEu);
     EXPECT_EQ(sim.GetTickCount(), 1u) << "wraps around";

@@ -275,6 +275,8 @@ public:
     int ModalDepth() const { return static_cast<int>(m_modal.size()); }
     // The innermost open dialog (nullptr when none) and its controls.
     HWND ActiveDialog() const;
+    // The window key messages go to: the innermost open dialog, else the last window added.
+    HWND KeyboardWindow() const;
     const SimControl& Control(int id) const;  // throws ScriptError when there is none
     int SliderPos(int id) const { return Control(id).pos; }
     int CheckState(int id) const { return Control(id).check; }
@@ -435,6 +437,7 @@ private:
 
     // windows and dialogs
     std::map<uintptr_t, Window> m_windows;
+    HWND m_hLastAdded = nullptr;
     std::vector<std::unique_ptr<Modal>> m_modal;  // innermost last
     std::vector<DialogRecord> m_dialogs;
     std::vector<ScriptStep> m_script;  // front first

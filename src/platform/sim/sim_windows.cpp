@@ -72,10 +72,14 @@ HWND SimDesktop::AddWindow(const std::string& caption, RECT rect) {
     w.rect = rect;
     w.foreign = true;
     m_windows[Id(hwnd)] = w;
+    m_hLastAdded = hwnd;
     return hwnd;
 }
 
-void SimDesktop::RemoveWindow(HWND hwnd) { m_windows.erase(Id(hwnd)); }
+void SimDesktop::RemoveWindow(HWND hwnd) {
+    m_windows.erase(Id(hwnd));
+    if (m_hLastAdded == hwnd) m_hLastAdded = nullptr;
+}
 
 void SimDesktop::SetCursorPos(POINT pt) { m_cursor = pt; }
 
@@ -135,6 +139,8 @@ std::string SimDesktop::WindowCaption(HWND hwnd) const {
 }
 
 HWND SimDesktop::ActiveDialog() const { return m_modal.empty() ? nullptr : m_modal.back()->hwnd; }
+
+HWND SimDesktop::KeyboardWindow() const { return m_modal.empty() ? m_hLastAdded : ActiveDialog(); }
 
 const SimControl& SimDesktop::Control(int id) const {
     for (const SimControl& c : Innermost().controls)
@@ -576,12 +582,14 @@ BOOL SimDesktop::PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMa
                               UINT removeFlags) {
     Log("PeekMessageA", Args(hwnd, filterMin, filterMax, removeFlags));
     const uint64_t peeksBefore = m_nPeeks++;
-    // Key messages go to the active window, so any window the program asks for sees them.
+    // Key messages go to the window that has the keyboard: asked for another window, there is
+    // none (a run polling the wrong window would never see its key).
+    if (hwnd && hwnd != KeyboardWindow()) return FALSE;
     const bool all = filterMin == 0 && filterMax == 0;
     for (auto it = m_messages.begin(); it != m_messages.end(); ++it) {
         if (it->afterPeeks > peeksBefore) continue;
         if (!all && (it->message < filterMin || it->message > filterMax)) continue;
-        if (msg) *msg = MSG{hwnd ? hwnd : ActiveDialog(), it->message, it->wParam, 0, 0, m_cursor};
+        if (msg) *msg = MSG{KeyboardWindow(), it->message, it->wParam, 0, 0, m_cursor};
         if (removeFlags & PM_REMOVE) m_messages.erase(it);
         return TRUE;
     }

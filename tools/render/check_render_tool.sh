@@ -29,6 +29,8 @@ bad --frames
 bad --png "$dir/no/such/dir/a.png"
 bad --raw "$dir/a.raw" --png "$dir/no/such/dir/a.png"
 bad --depth 24 --png "$dir/a.png"
+# The second output fails only as it is written: the first must not be left behind either.
+[ -w /dev/full ] && bad --size 8x8 --frames 1 --raw "$dir/a.raw" --png /dev/full
 
 # A good run: the raw file is pitch x height bytes, the PNG a PNG.
 "$tool" --size 64x48 --depth 32 --frames 3 --tick 0 --spin 0 --raw "$dir/a.raw" --png "$dir/a.png" \
@@ -39,6 +41,8 @@ bad --depth 24 --png "$dir/a.png"
 # A scripted clock replays exactly; another spin count, tick or set-up count draws otherwise.
 run() { "$tool" --size 32x16 --frames 5 --raw - "$@"; }
 [ "$(run --tick 700 --spin 3 | od -An -v -tx1)" = "$(run --tick 700 --spin 3 | od -An -v -tx1)" ] || fail "replay differs"
+# A tick of 7 discards one draw by the clock, as a spin of 1 discards one in the wait.
+[ "$(run --tick 7 --spin 0 | od -An -v -tx1)" = "$(run --tick 0 --spin 1 | od -An -v -tx1)" ] || fail "tick and spin draws differ"
 [ "$(run --tick 700 --spin 3 | od -An -v -tx1)" != "$(run --tick 700 --spin 4 | od -An -v -tx1)" ] || fail "spin ignored"
 [ "$(run --tick 0 --spin 0 | od -An -v -tx1)" != "$(run --tick 7 --spin 0 | od -An -v -tx1)" ] || fail "tick ignored"
 [ "$(run --tick 0 --spin 0 | od -An -v -tx1)" != "$(run --tick 0 --spin 0 --setups 2 | od -An -v -tx1)" ] || fail "setups ignored"

@@ -84,14 +84,16 @@ int Run(const RenderOptions& o) {
     SetUpEngine(*engine, fb, o);
     const double drawSeconds = TimeFrames(*engine, o.frames);
 
-    if (!o.rawPath.empty()) {
-        if (!WriteRaw(raw.Stream(), fb)) return Fail("cannot write '" + o.rawPath + "'");
-        if (!raw.Commit(error)) return Fail(error);
-    }
+    // Both outputs are written and flushed before either takes its place, so that a failure
+    // of the second (a full disk, /dev/full) leaves no first one behind either.
+    if (!o.rawPath.empty() && (!WriteRaw(raw.Stream(), fb) || std::fflush(raw.Stream()) != 0))
+        return Fail("cannot write '" + o.rawPath + "'");
     if (!o.pngPath.empty()) {
         if (!WritePng(png.Stream(), fb, error)) return Fail(error + " for '" + o.pngPath + "'");
-        if (!png.Commit(error)) return Fail(error);
+        if (std::fflush(png.Stream()) != 0) return Fail("cannot write '" + o.pngPath + "'");
     }
+    if (!o.rawPath.empty() && !raw.Commit(error)) return Fail(error);
+    if (!o.pngPath.empty() && !png.Commit(error)) return Fail(error);
     if (o.bench) {
         // Picture data may be on standard output; the report then goes to standard error.
         std::FILE* to = (o.rawPath == "-" || o.pngPath == "-") ? stderr : stdout;

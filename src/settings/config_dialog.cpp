@@ -176,7 +176,7 @@ void ConfigDialog::OnPaint() {
     } else if (g_bSaverStarted == 0) {
         // The record goes to the run exactly as loaded: no slider conversion in between.
         g_bSaverStarted = 1;
-        RunSaver(m_hWnd, m_bSaverMode, m_settings);
+        RunSaver(*this);
         Win().exit(0);
     }
 }
@@ -202,7 +202,7 @@ HICON ConfigDialog::OnQueryDragIcon() const {
 // Runs the saver with what the controls show now; nothing is saved.
 void ConfigDialog::OnTest() {
     SlidersToSettings();
-    RunSaver(m_hWnd, m_bSaverMode, m_settings);
+    RunSaver(*this);
 }
 
 void ConfigDialog::OnOK() {
@@ -252,6 +252,10 @@ void StartConfigDialog(bool saverRole, const char* installedPath) {
     MainWindowScope mainWindow(&dialog);
     dialog.m_pszInstalledPath = installedPath;
     dialog.DoModal();
+}
+
+void RunSaver(ConfigDialog& dialog) {
+    RunSaver(dialog.m_hWnd, dialog.m_bSaverMode, dialog.m_settings);
 }
 
 }  // namespace vt

@@ -84,4 +84,8 @@ private:
 // dialog could not open.
 void StartConfigDialog(bool saverRole, const char* installedPath);
 
+// The full-screen run for this dialog: of it the run uses only its window, its saver-mode
+// flag and its settings record.
+void RunSaver(ConfigDialog& dialog);
+
 }  // namespace vt

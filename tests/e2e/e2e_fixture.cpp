@@ -31,7 +31,10 @@ void DesktopTest::StartServer(int width, int height, int depth) {
 }
 
 Process DesktopTest::StartProgram(const std::vector<std::string>& arguments) {
-    const std::string program = ProgramPath();
+    return StartProgramFile(ProgramPath(), arguments);
+}
+
+Process DesktopTest::StartProgramFile(const std::string& program, const std::vector<std::string>& arguments) {
     EXPECT_TRUE(std::filesystem::exists(program)) << "velvet-tide is not built: " << program;
     if (!m_server) return Process{};
     std::vector<std::string> argv{program};

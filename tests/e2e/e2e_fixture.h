@@ -39,6 +39,8 @@ protected:
     // ASSERT_NO_FATAL_FAILURE or check the result.
     void StartServer(int width, int height, int depth);
     Process StartProgram(const std::vector<std::string>& arguments);
+    // The same for another file of the program (a copy under another name).
+    Process StartProgramFile(const std::string& program, const std::vector<std::string>& arguments);
     Window WaitForNamedWindow(const std::string& caption);
     // The exit code within the time-out; a failure and -1 when the process went on running.
     int ExpectExit(Process& process, const std::string& what);

@@ -62,21 +62,10 @@ const MessageMapEntry ConfigDialog::s_messageMap[] = {
 
 ConfigDialog::ConfigDialog(Dialog* parent)
     : Dialog(ConfigDialogTemplate(), parent),
+      SliderFields{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, /*m_bDontResize*/ 1},
       m_bSaverMode(0),
       m_settings(DEFAULT_SETTINGS),
       m_pszInstalledPath(nullptr),
-      m_nSliderWavesBlue(0),
-      m_nSliderSpeedBlue(0),
-      m_nSliderBump(0),
-      m_nSliderWavesGreen(0),
-      m_nSliderSpeedGreen(0),
-      m_nSliderWavesRed(0),
-      m_nSliderSpeedRed(0),
-      m_nSliderMovement(0),
-      m_bLowQuality(0),
-      m_bFractal(0),
-      m_bDoubleImage(0),
-      m_bDontResize(1),
       m_hIcon(Win().LoadIconA(IDI_APP_ICON)),
       m_szSettingsPath{} {}
 
@@ -136,34 +125,13 @@ void ConfigDialog::SaveSettings() {
 
 void ConfigDialog::SlidersToSettings() {
     UpdateData(TRUE);
-    m_settings = FieldsToSettings(Fields());
+    m_settings = FieldsToSettings(*this);
 }
 
 // The fields take the formula's raw positions; the sliders clamp them as they show them.
 void ConfigDialog::SettingsToSliders() {
-    SetFields(SettingsToFields(m_settings));
+    static_cast<SliderFields&>(*this) = SettingsToFields(m_settings);
     UpdateData(FALSE);
-}
-
-SliderFields ConfigDialog::Fields() const {
-    return {m_nSliderWavesBlue, m_nSliderSpeedBlue,  m_nSliderBump,     m_nSliderWavesGreen,
-            m_nSliderSpeedGreen, m_nSliderWavesRed,  m_nSliderSpeedRed, m_nSliderMovement,
-            m_bLowQuality,       m_bFractal,         m_bDoubleImage,    m_bDontResize};
-}
-
-void ConfigDialog::SetFields(const SliderFields& f) {
-    m_nSliderWavesBlue = f.m_nSliderWavesBlue;
-    m_nSliderSpeedBlue = f.m_nSliderSpeedBlue;
-    m_nSliderBump = f.m_nSliderBump;
-    m_nSliderWavesGreen = f.m_nSliderWavesGreen;
-    m_nSliderSpeedGreen = f.m_nSliderSpeedGreen;
-    m_nSliderWavesRed = f.m_nSliderWavesRed;
-    m_nSliderSpeedRed = f.m_nSliderSpeedRed;
-    m_nSliderMovement = f.m_nSliderMovement;
-    m_bLowQuality = f.m_bLowQuality;
-    m_bFractal = f.m_bFractal;
-    m_bDoubleImage = f.m_bDoubleImage;
-    m_bDontResize = f.m_bDontResize;
 }
 
 // ---- painting: the saver role's run starts here ----

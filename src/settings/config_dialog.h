@@ -24,7 +24,9 @@ constexpr int IDI_APP_ICON = 128;
 // Set just before the saver role's first paint starts the run, so that it starts only once.
 extern BOOL g_bSaverStarted;
 
-class ConfigDialog : public Dialog {
+// The twelve slider and check fields are the conversions' SliderFields record itself (same
+// names), so the record converts straight to and from the dialog without copies.
+class ConfigDialog : public Dialog, public SliderFields {
 public:
     explicit ConfigDialog(Dialog* parent = nullptr);
 
@@ -36,18 +38,7 @@ public:
     int32_t m_bSaverMode;
     SaverSettings m_settings;
     const char* m_pszInstalledPath;  // not owned: start-up holds it while the dialog runs
-    int32_t m_nSliderWavesBlue;
-    int32_t m_nSliderSpeedBlue;
-    int32_t m_nSliderBump;
-    int32_t m_nSliderWavesGreen;
-    int32_t m_nSliderSpeedGreen;
-    int32_t m_nSliderWavesRed;
-    int32_t m_nSliderSpeedRed;
-    int32_t m_nSliderMovement;
-    int32_t m_bLowQuality;
-    int32_t m_bFractal;
-    int32_t m_bDoubleImage;
-    int32_t m_bDontResize;
+    // m_nSliderWavesBlue ... m_bDontResize: from SliderFields, in its declaration order.
     HICON m_hIcon;
     // A directory of up to 249 characters, the separator, "tide2.ini" and the terminator.
     char m_szSettingsPath[260];
@@ -66,8 +57,6 @@ private:
     void SaveSettings();
     void SlidersToSettings();
     void SettingsToSliders();
-    SliderFields Fields() const;
-    void SetFields(const SliderFields& fields);
     void PaintIcon();
 
     void OnTest();

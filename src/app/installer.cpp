@@ -13,8 +13,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "app/install_dialog.h"
-#include "app/window_services.h"
+#include "ui/install_dialog.h"
+#include "platform/window_services.h"
 #include "platform/platform.h"
 #include "platform/replacing_file.h"
 #include "platform/win_types.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 #include "app/installer.h"
 #include "app/role_decision.h"
-#include "app/window_services.h"
+#include "platform/window_services.h"
 #include "platform/platform.h"
-#include "settings/config_dialog.h"
+#include "ui/config_dialog.h"
 
 namespace vt {
 

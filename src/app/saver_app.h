@@ -2,7 +2,7 @@
 // RunApplication, which a backend's main() calls once it has installed its platform.
 #pragma once
 
-#include "app/win_app.h"
+#include "ui/win_app.h"
 
 namespace vt {
 

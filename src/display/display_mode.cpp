@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "display/display_services.h"
+#include "platform/display_services.h"
 #include "platform/platform.h"
 
 namespace vt {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/window_services.h"
-#include "display/display_services.h"
+#include "platform/window_services.h"
+#include "platform/display_services.h"
 #include "platform/platform.h"
 
 namespace vt {

@@ -1,7 +1,7 @@
 #include "display/screen_surface.h"
 
-#include "app/window_services.h"
-#include "display/display_services.h"
+#include "platform/window_services.h"
+#include "platform/display_services.h"
 #include "display/frame_buffer.h"
 #include "platform/platform.h"
 

@@ -1,6 +1,6 @@
 #include "saver/platform_tick_source.h"
 
-#include "app/window_services.h"
+#include "platform/window_services.h"
 #include "platform/platform.h"
 
 namespace vt {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/window_services.h"
+#include "platform/window_services.h"
 #include "display/display_mode.h"
-#include "display/display_services.h"
+#include "platform/display_services.h"
 #include "display/frame_buffer.h"
 #include "display/screen_surface.h"
 #include "platform/platform.h"

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/dialog_templates.h"
-#include "app/install_dialog.h"
+#include "ui/dialog_templates.h"
+#include "ui/install_dialog.h"
 #include "app/installer.h"
-#include "app_test_support.h"
+#include "support/app_test_support.h"
 
 namespace vt::test {
 namespace {

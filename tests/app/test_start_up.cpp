@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 #include "app/installer.h"
 #include "app/saver_app.h"
-#include "app_test_support.h"
-#include "saver_run_capture.h"
-#include "settings/help_texts.h"
+#include "support/app_test_support.h"
+#include "support/saver_run_capture.h"
+#include "ui/help_texts.h"
 
 namespace vt::test {
 namespace {

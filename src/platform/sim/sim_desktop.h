@@ -40,8 +40,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window_services.h"
-#include "display/display_services.h"
+#include "platform/window_services.h"
+#include "platform/display_services.h"
 #include "platform/platform.h"
 #include "platform/sim/sim_pixels.h"
 #include "platform/win_types.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_services.h"
+#include "platform/window_services.h"
 
 class Fl_Widget;
 class Fl_Window;

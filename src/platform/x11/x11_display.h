@@ -17,7 +17,7 @@
 
 #include <memory>
 
-#include "display/display_services.h"
+#include "platform/display_services.h"
 
 // Xlib's Display, declared without Xlib's macros (None, Status, ...), which clash with other
 // code that includes this header.

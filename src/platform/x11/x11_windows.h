@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_services.h"
+#include "platform/window_services.h"
 
 typedef struct _XDisplay Display;
 

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/dialog_templates.h"
-#include "app_test_support.h"
-#include "settings/help_dialog.h"
-#include "settings/help_texts.h"
+#include "ui/dialog_templates.h"
+#include "support/app_test_support.h"
+#include "ui/help_dialog.h"
+#include "ui/help_texts.h"
 
 namespace vt::test {
 namespace {

@@ -1,6 +1,6 @@
-#include "app/install_dialog.h"
+#include "ui/install_dialog.h"
 
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 #include "platform/platform.h"
 
 namespace vt {

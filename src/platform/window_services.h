@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "app/dialog_template.h"
+#include "platform/dialog_template.h"
 #include "platform/win_types.h"
 
 namespace vt {
 
 // What a backend calls back into while it runs a modal dialog. Implemented by our dialog base
-// (app/dialog.h); a backend never sees a dialog class.
+// (ui/dialog.h); a backend never sees a dialog class.
 class DialogEvents {
 public:
     virtual ~DialogEvents() = default;

@@ -1,6 +1,6 @@
-#include "app/dialog.h"
+#include "ui/dialog.h"
 
-#include "app/win_app.h"
+#include "ui/win_app.h"
 #include "platform/platform.h"
 
 namespace vt {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/dialog_template.h"
-#include "app/window_services.h"
+#include "platform/dialog_template.h"
+#include "platform/window_services.h"
 #include "platform/win_types.h"
 
 namespace vt {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 
 namespace vt {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "app/dialog.h"
+#include "ui/dialog.h"
 
 namespace vt {
 

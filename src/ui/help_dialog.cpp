@@ -1,8 +1,8 @@
-#include "settings/help_dialog.h"
+#include "ui/help_dialog.h"
 
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 #include "platform/platform.h"
-#include "settings/help_texts.h"
+#include "ui/help_texts.h"
 
 namespace vt {
 

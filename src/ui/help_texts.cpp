@@ -1,4 +1,4 @@
-#include "settings/help_texts.h"
+#include "ui/help_texts.h"
 
 namespace vt {
 

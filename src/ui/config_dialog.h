@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/dialog.h"
+#include "ui/dialog.h"
 #include "settings/saver_settings.h"
 
 namespace vt {

@@ -1,4 +1,4 @@
-#include "app/win_app.h"
+#include "ui/win_app.h"
 
 namespace vt {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 #include <string>
 
-#include "app/dialog_templates.h"
-#include "app_test_support.h"
-#include "saver_run_capture.h"
-#include "settings/config_dialog.h"
-#include "settings/help_texts.h"
+#include "ui/dialog_templates.h"
+#include "support/app_test_support.h"
+#include "support/saver_run_capture.h"
+#include "ui/config_dialog.h"
+#include "ui/help_texts.h"
 
 namespace vt::test {
 namespace {

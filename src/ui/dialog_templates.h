@@ -2,7 +2,7 @@
 // Every backend builds its real window from these, through DoModal's argument.
 #pragma once
 
-#include "app/dialog_template.h"
+#include "platform/dialog_template.h"
 
 namespace vt {
 

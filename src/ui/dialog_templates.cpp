@@ -1,4 +1,4 @@
-#include "app/dialog_templates.h"
+#include "ui/dialog_templates.h"
 
 namespace vt {
 

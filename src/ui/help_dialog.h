@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "app/dialog.h"
+#include "ui/dialog.h"
 
 namespace vt {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
-#include "settings/config_dialog.h"
+#include "ui/config_dialog.h"
 #include "settings/saver_settings.h"
 
 namespace vt::test {

@@ -2,7 +2,7 @@
 // own IDOK / IDCANCEL handling, and DoModal's result.
 #include <gtest/gtest.h>
 
-#include "app/dialog.h"
+#include "ui/dialog.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace vt {

@@ -1,12 +1,12 @@
-#include "settings/config_dialog.h"
+#include "ui/config_dialog.h"
 
 #include <cstring>
 
-#include "app/dialog_templates.h"
-#include "app/win_app.h"
+#include "ui/dialog_templates.h"
+#include "ui/win_app.h"
 #include "platform/platform.h"
 #include "saver/run_saver.h"
-#include "settings/help_dialog.h"
+#include "ui/help_dialog.h"
 #include "settings/settings_file.h"
 
 namespace vt {

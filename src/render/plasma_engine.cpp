@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/common/wrap32.h"
 #include "render/plasma_rows.h"
 
 namespace vt {
@@ -15,11 +16,6 @@ namespace {
 // The process's generator state: 1 at start, never re-seeded; Setup is its only user, so
 // every set-up in a process continues the same sequence.
 uint32_t g_nSaverRandState = 1;
-
-// All wrap-around arithmetic goes through these: unsigned 32-bit is the only integer type whose
-// overflow C++ defines, and the conversion back to signed is modular since C++20.
-constexpr uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
-constexpr int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
 
 // Truncates toward zero through a 64-bit integer and keeps the low 32 bits, so that a product
 // beyond the signed 32-bit range (a huge movement speed, a negative bump density taken as an
@@ -78,10 +74,11 @@ void SetSaverRandState(uint32_t state) { g_nSaverRandState = state; }
 
 PlasmaEngine* PlasmaEngine::Setup(FrameBuffer* buffer, const SaverSettings* settings,
                                   TickSource& clock) {
-    m_nFlags = settings->flags;
-    m_nBumpDensity = settings->bumpDensity;
-    m_pBuffer = buffer;
-    m_nDepth = buffer->m_nDepth;
+    PlasmaState& s = m_state;
+    s.m_nFlags = settings->flags;
+    s.m_nBumpDensity = settings->bumpDensity;
+    s.m_pBuffer = buffer;
+    s.m_nDepth = buffer->m_nDepth;
 
     DiscardByClock(clock);
     WaitForTick(clock);
@@ -93,22 +90,24 @@ PlasmaEngine* PlasmaEngine::Setup(FrameBuffer* buffer, const SaverSettings* sett
 }
 
 void PlasmaEngine::SetUpWaves(int32_t movementSpeed) {
+    PlasmaState& s = m_state;
     for (int i = 0; i < 32; ++i) {
         // 1/32767, so that the largest draw gives exactly twice the movement speed.
         const double magnitude = (SaverRand() * 3.051850947599719e-05 + 1.0) * movementSpeed;
         int32_t speed = NegateIf(DrawNegativeSign(), TruncateLow32(magnitude));
         // Odd waves run at about twice the speed: each pair sum is a wave plus a faster one.
         if (i & 1) speed = S(U(speed) * 2u);
-        m_nWaveSpeed[i] = speed;
-        m_nWavePhase[i] = SaverRand() / 2;
+        s.m_nWaveSpeed[i] = speed;
+        s.m_nWavePhase[i] = SaverRand() / 2;
     }
 }
 
 void PlasmaEngine::SetUpChannels(const SaverSettings& settings) {
+    PlasmaState& s = m_state;
     for (int k = 0; k < 3; ++k) {
-        m_nChannelWaves[k] = settings.waves[k];
-        m_nChannelSpeed[k] = NegateIf(DrawNegativeSign(), settings.speeds[k]);
-        m_nChannelPhase[k] = SaverRand() / 32;
+        s.m_nChannelWaves[k] = settings.waves[k];
+        s.m_nChannelSpeed[k] = NegateIf(DrawNegativeSign(), settings.speeds[k]);
+        s.m_nChannelPhase[k] = SaverRand() / 32;
     }
 }
 
@@ -116,72 +115,80 @@ void PlasmaEngine::FillWaveTable() {
     // 3A stays just below bumpDensity x 2^22, so a pair sum runs through the colour sine at
     // most bumpDensity times. Out-of-range densities wrap; a negative A is used with the same
     // bits as an unsigned number.
-    const int32_t third = S(U(m_nBumpDensity) << 20) / 3;
+    const int32_t third = S(U(m_state.m_nBumpDensity) << 20) / 3;
     const uint32_t amplitude = U(third) * 4u - 1u;
     for (int i = 0; i < 16384; ++i)
-        m_nWaveTable[i] =
+        m_state.m_nWaveTable[i] =
             TruncateLow32((std::sin(i * 0.00038349519697091064) + 1.0) * amplitude);
 }
 
 void PlasmaEngine::FillColourSine() {
     for (int i = 0; i < 1024; ++i)
-        m_nColourSine[i] = TruncateLow32((std::sin(i * 0.00613592315153457) + 1.0) * 255.0);
+        m_state.m_nColourSine[i] =
+            TruncateLow32((std::sin(i * 0.00613592315153457) + 1.0) * 255.0);
 }
 
 void PlasmaEngine::DrawFrame() {
+    PlasmaState& s = m_state;
     g_bFrameParity = !g_bFrameParity;
-    uint8_t* const bits = m_pBuffer->m_pBits;
-    const int32_t w = m_pBuffer->m_nWidth;
-    const int32_t h = m_pBuffer->m_nHeight;
+    uint8_t* const bits = s.m_pBuffer->m_pBits;
+    const int32_t w = s.m_pBuffer->m_nWidth;
+    const int32_t h = s.m_pBuffer->m_nHeight;
 
     BuildColourTables();
     AdvancePhases();
-    if ((m_nDepth != 15 && m_nDepth != 16 && m_nDepth != 32) || !bits || w <= 0 || h <= 0) return;
+    const bool drawnDepth = s.m_nDepth == 15 || s.m_nDepth == 16 || s.m_nDepth == 32;
+    if (!drawnDepth || !bits || w <= 0 || h <= 0) return;
     DrawPixels(bits, w, h);
 }
 
 void PlasmaEngine::BuildColourTables() {
-    const bool fractal32 = (m_nFlags & SETTINGS_FRACTAL) != 0;
+    PlasmaState& s = m_state;
+    const bool fractal32 = (s.m_nFlags & SETTINGS_FRACTAL) != 0;
     // A depth that gets no pixel needs no table; a full pass would leave the channel phases
     // where it found them anyway (1024 steps of any size are whole turns).
-    if (m_nDepth != 15 && m_nDepth != 16 && m_nDepth != 32) return;
+    if (s.m_nDepth != 15 && s.m_nDepth != 16 && s.m_nDepth != 32) return;
     for (int k = 0; k < 1024; ++k) {
-        const int32_t r = ChannelValue(m_nColourSine, m_nChannelPhase[0]);
-        const int32_t g = ChannelValue(m_nColourSine, m_nChannelPhase[1]);
-        const int32_t b = ChannelValue(m_nColourSine, m_nChannelPhase[2]);
+        const int32_t r = ChannelValue(s.m_nColourSine, s.m_nChannelPhase[0]);
+        const int32_t g = ChannelValue(s.m_nColourSine, s.m_nChannelPhase[1]);
+        const int32_t b = ChannelValue(s.m_nColourSine, s.m_nChannelPhase[2]);
         // Even and odd rows round the same colour two different ways: where it lies between
         // two representable colours, neighbouring rows show one and the other (ordered dither).
-        if (m_nDepth == 16) {
-            m_wEvenTable[k] = Pack16(Clamp255(r + 4), g, b);
-            m_wOddTable[k] = Pack16(r, Clamp255(g + 2), Clamp255(b + 4));
-        } else if (m_nDepth == 15) {
-            m_wEvenTable[k] = Pack15(Clamp255(r + 4), g, Clamp255(b + 4));
-            m_wOddTable[k] = Pack15(r, Clamp255(g + 4), b);
+        if (s.m_nDepth == 16) {
+            s.m_wEvenTable[k] = Pack16(Clamp255(r + 4), g, b);
+            s.m_wOddTable[k] = Pack16(r, Clamp255(g + 2), Clamp255(b + 4));
+        } else if (s.m_nDepth == 15) {
+            s.m_wEvenTable[k] = Pack15(Clamp255(r + 4), g, Clamp255(b + 4));
+            s.m_wOddTable[k] = Pack15(r, Clamp255(g + 4), b);
         } else if (fractal32) {
             // The fractal pass adds two entries: at half brightness no channel carries.
-            m_dwTable32[k] = Pack32(r >> 1, g >> 1, b >> 1);
+            s.m_dwTable32[k] = Pack32(r >> 1, g >> 1, b >> 1);
         } else {
-            m_dwTable32[k] = Pack32(r, g, b);
+            s.m_dwTable32[k] = Pack32(r, g, b);
         }
-        for (int c = 0; c < 3; ++c)
-            m_nChannelPhase[c] = S((U(m_nChannelPhase[c]) + U(m_nChannelWaves[c])) & 0x3FFu);
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t next = U(s.m_nChannelPhase[c]) + U(s.m_nChannelWaves[c]);
+            s.m_nChannelPhase[c] = S(next & 0x3FFu);
+        }
     }
 }
 
 void PlasmaEngine::AdvancePhases() {
+    PlasmaState& s = m_state;
     for (int i = 0; i < 32; ++i)
-        m_nWavePhase[i] = S((U(m_nWavePhase[i]) + U(m_nWaveSpeed[i])) & 0x3FFFu);
+        s.m_nWavePhase[i] = S((U(s.m_nWavePhase[i]) + U(s.m_nWaveSpeed[i])) & 0x3FFFu);
     for (int c = 0; c < 3; ++c)
-        m_nChannelPhase[c] = S((U(m_nChannelPhase[c]) + U(m_nChannelSpeed[c])) & 0x3FFu);
+        s.m_nChannelPhase[c] = S((U(s.m_nChannelPhase[c]) + U(s.m_nChannelSpeed[c])) & 0x3FFu);
 }
 
 void PlasmaEngine::DrawPixels(uint8_t* bits, int32_t w, int32_t h) {
+    const PlasmaState& s = m_state;
     // Pair sums: a wave plus a second one at half height. Image 1 is P[0..7], image 2 P[8..15];
     // within each, U and V at the top-left, top-right, bottom-left, bottom-right corners.
     uint32_t p[16];
     for (int j = 0; j < 16; ++j)
-        p[j] = U(m_nWaveTable[m_nWavePhase[2 * j] & 0x3FFF]) +
-               U(m_nWaveTable[m_nWavePhase[2 * j + 1] & 0x3FFF] >> 1);
+        p[j] = U(s.m_nWaveTable[s.m_nWavePhase[2 * j] & 0x3FFF]) +
+               U(s.m_nWaveTable[s.m_nWavePhase[2 * j + 1] & 0x3FFF] >> 1);
 
     // The change of the four top values per two rows, and the top values themselves.
     plasma_rows::Corners top1, top2, step1, step2;
@@ -192,10 +199,10 @@ void PlasmaEngine::DrawPixels(uint8_t* bits, int32_t w, int32_t h) {
         top2.a[j] = S(p[8 + j]);
     }
 
-    const bool lowQuality = (m_nFlags & SETTINGS_LOW_QUALITY) != 0;
-    const plasma_rows::Pass pass{*this, bits, w, h};
+    const bool lowQuality = (s.m_nFlags & SETTINGS_LOW_QUALITY) != 0;
+    const plasma_rows::Pass pass{s, bits, w, h};
     if (!lowQuality || g_bFrameParity) {
-        if (m_nFlags & SETTINGS_DOUBLE_IMAGE)
+        if (s.m_nFlags & SETTINGS_DOUBLE_IMAGE)
             pass.Draw(0, top2, step2);
         else
             pass.Draw(0, top1, step1);

@@ -1,12 +1,14 @@
 // The plasma renderer: 32 moving sine waves combined in pairs into the corner values of two
 // smoothly interpolated fields U and V; each pixel looks both up in a colour sine and uses the
 // sum as an index into a 1024-entry pixel table that is rebuilt (colour-cycled) every frame.
-// Pure integer code per frame; all tables live inside the engine, nothing is allocated.
+// Pure integer code per frame; all tables live inside the engine (its PlasmaState), nothing is
+// allocated.
 #pragma once
 
 #include <cstdint>
 
 #include "display/frame_buffer.h"
+#include "render/plasma_state.h"
 #include "render/tick_source.h"
 #include "settings/saver_settings.h"
 
@@ -32,20 +34,11 @@ public:
     // One frame: colour tables, phase advance, pixel pass. Only after Setup.
     void DrawFrame();
 
-    FrameBuffer* m_pBuffer;
-    int32_t m_nBumpDensity;
-    int32_t m_nWavePhase[32];
-    int32_t m_nWaveSpeed[32];
-    int32_t m_nChannelWaves[3];
-    int32_t m_nChannelPhase[3];
-    int32_t m_nChannelSpeed[3];
-    int32_t m_nWaveTable[16384];
-    int32_t m_nColourSine[1024];
-    uint16_t m_wEvenTable[1024];
-    uint16_t m_wOddTable[1024];
-    uint32_t m_dwTable32[1024];
-    int32_t m_nDepth;
-    int32_t m_nFlags;
+    // Everything the engine holds, read-only: what a test or a replay compares a frame with.
+    const PlasmaState& State() const { return m_state; }
+    // Continues from `state` instead of the engine's own, as if Setup and the frames so far
+    // had led there: for tests and replays that need phases or a colour sine of their own.
+    void LoadState(const PlasmaState& state) { m_state = state; }
 
 private:
     // Set-up steps, in the order Setup runs them (they share the one generator).
@@ -57,6 +50,8 @@ private:
     void BuildColourTables();
     void AdvancePhases();
     void DrawPixels(uint8_t* bits, int32_t w, int32_t h);
+
+    PlasmaState m_state;
 };
 
 }  // namespace vt

@@ -3,14 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
-#include "render/plasma_engine.h"
+#include "platform/common/wrap32.h"
+#include "settings/saver_settings.h"
 
 namespace vt::plasma_rows {
 
 namespace {
-
-constexpr uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
-constexpr int32_t S(uint32_t x) { return static_cast<int32_t>(x); }
 
 // U and V walking along a row in fixed point: a value F stands as F x 1024 modulo 2^32, so the
 // top ten bits are the colour-sine index and the wrap-around is the sine's period.
@@ -97,18 +95,18 @@ void EveryOtherRow(uint8_t* bits, size_t rowBytes, int32_t w, int32_t h, int32_t
 
 }  // namespace
 
-Pass::Pass(const PlasmaEngine& engine, uint8_t* bits, int32_t width, int32_t height)
-    : m_engine(engine), m_pBits(bits), m_nWidth(width), m_nHeight(height) {
+Pass::Pass(const PlasmaTables& tables, uint8_t* bits, int32_t width, int32_t height)
+    : m_tables(tables), m_pBits(bits), m_nWidth(width), m_nHeight(height) {
     for (int i = 0; i < 1024; ++i) {
-        const int32_t v = engine.m_nColourSine[i];
+        const int32_t v = tables.m_nColourSine[i];
         m_wSine[i] = static_cast<uint16_t>(v < 0 ? 0 : v > 510 ? 510 : v);
     }
 }
 
 void Pass::Draw(int32_t first, Corners start, const Corners& step) const {
-    const PlasmaEngine& e = m_engine;
+    const PlasmaTables& t = m_tables;
     const int32_t w = m_nWidth;
-    const bool fractal = (e.m_nFlags & SETTINGS_FRACTAL) != 0;
+    const bool fractal = (t.m_nFlags & SETTINGS_FRACTAL) != 0;
     const bool oddRows = (first & 1) != 0;
     const uint16_t* sine = m_wSine;
     auto rows = [&](size_t bytesPerPixel, auto writeRow) {
@@ -116,17 +114,17 @@ void Pass::Draw(int32_t first, Corners start, const Corners& step) const {
                       writeRow);
     };
 
-    if (e.m_nDepth == 32) {
-        const uint32_t* table = e.m_dwTable32;
+    if (t.m_nDepth == 32) {
+        const uint32_t* table = t.m_dwTable32;
         if (fractal)
             rows(4, [&](uint8_t* row, Walk k) { Row32Fractal(row, w, k, sine, table); });
         else
             rows(4, [&](uint8_t* row, Walk k) { Row32(row, w, k, sine, table); });
         return;
     }
-    if (e.m_nDepth != 15 && e.m_nDepth != 16) return;
+    if (t.m_nDepth != 15 && t.m_nDepth != 16) return;
 
-    const uint16_t* table = oddRows ? e.m_wOddTable : e.m_wEvenTable;
+    const uint16_t* table = oddRows ? t.m_wOddTable : t.m_wEvenTable;
     if (fractal) {
         // The pixel as the lower and as the upper half of a pair, so a pair is one OR.
         uint32_t low[1024], high[1024];

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-namespace vt {
+#include "render/plasma_state.h"
 
-class PlasmaEngine;
-
-namespace plasma_rows {
+namespace vt::plasma_rows {
 
 // The four values of a picture at a row: U left, V left, U right, V right (the right-hand
 // values belong one step beyond the last column). Also used for their change per two rows.
@@ -16,18 +14,18 @@ struct Corners {
     int32_t a[4];
 };
 
-// Draws every other row of one buffer with the engine's depth (15, 16 or 32), fractal switch
-// and tables, as they are when the pass is made (one pass per frame).
+// Draws every other row of one buffer with the tables' depth (15, 16 or 32), fractal switch
+// and colours, as they are when the pass is made (one pass per frame).
 class Pass {
 public:
-    Pass(const PlasmaEngine& engine, uint8_t* bits, int32_t width, int32_t height);
+    Pass(const PlasmaTables& tables, uint8_t* bits, int32_t width, int32_t height);
 
     // Rows first, first + 2, ... below the height, the first from `start`, each next one with
     // the values moved by `step`. An even `first` draws even rows, an odd one odd rows.
     void Draw(int32_t first, Corners start, const Corners& step) const;
 
 private:
-    const PlasmaEngine& m_engine;
+    const PlasmaTables& m_tables;
     uint8_t* m_pBits;
     int32_t m_nWidth;
     int32_t m_nHeight;
@@ -37,5 +35,4 @@ private:
     uint16_t m_wSine[1024];
 };
 
-}  // namespace plasma_rows
-}  // namespace vt
+}  // namespace vt::plasma_rows

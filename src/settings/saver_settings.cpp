@@ -8,15 +8,14 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/common/wrap32.h"
+
 namespace vt {
 
 namespace {
 
 constexpr int32_t SLIDER_MIN = 0;
 constexpr int32_t SLIDER_MAX = 100;
-
-constexpr uint32_t U(int32_t x) { return static_cast<uint32_t>(x); }
-constexpr int32_t S(uint32_t x) { return static_cast<int32_t>(x); }  // modular since C++20
 
 // A slider of 100 positions stands for 1..26: (p·25 + 12) / 100 + 1, i.e. p / 4 + 1.
 int32_t CountFromPos(int32_t pos) {

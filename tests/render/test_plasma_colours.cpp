@@ -20,13 +20,15 @@ std::unique_ptr<PlasmaEngine> EngineWithChannels(FrameBuffer& fb, int32_t flags,
                                                  int32_t g, int32_t b) {
     auto e = NewEngine();
     test::SetUpQuietly(*e, fb, test::WithFlags(flags));
-    std::fill(std::begin(e->m_nColourSine), std::end(e->m_nColourSine), 0);
-    const int32_t at[3] = {100, 200, 300}, value[3] = {r, g, b};
-    for (int c = 0; c < 3; ++c) {
-        e->m_nColourSine[at[c]] = 2 * value[c];
-        e->m_nChannelPhase[c] = at[c];
-        e->m_nChannelWaves[c] = 0;
-    }
+    test::Tamper(*e, [&](PlasmaState& s) {
+        std::fill(std::begin(s.m_nColourSine), std::end(s.m_nColourSine), 0);
+        const int32_t at[3] = {100, 200, 300}, value[3] = {r, g, b};
+        for (int c = 0; c < 3; ++c) {
+            s.m_nColourSine[at[c]] = 2 * value[c];
+            s.m_nChannelPhase[c] = at[c];
+            s.m_nChannelWaves[c] = 0;
+        }
+    });
     return e;
 }
 
@@ -56,10 +58,10 @@ TEST(PlasmaColours, ChannelValuesBecomeDitheredPixelsAtEachDepth) {
             SCOPED_TRACE(testing::Message() << "depth " << c.depth << " flags " << c.flags << " values "
                                             << c.r << "," << c.g << "," << c.b << " entry " << k);
             if (c.depth == 32) {
-                EXPECT_EQ(e->m_dwTable32[k], c.even);
+                EXPECT_EQ(e->State().m_dwTable32[k], c.even);
             } else {
-                EXPECT_EQ(e->m_wEvenTable[k], c.even);
-                EXPECT_EQ(e->m_wOddTable[k], c.odd);
+                EXPECT_EQ(e->State().m_wEvenTable[k], c.even);
+                EXPECT_EQ(e->State().m_wOddTable[k], c.odd);
             }
         }
     }
@@ -69,16 +71,20 @@ TEST(PlasmaColours, OnlyTheTablesOfTheEnginesDepthAreFilled) {
     FrameBuffer fb32(2, 2, 32, 1), fb16(2, 2, 16, 1);
     auto e = NewEngine();
     test::SetUpQuietly(*e, fb32, DEFAULT_SETTINGS);
-    std::fill(std::begin(e->m_wEvenTable), std::end(e->m_wEvenTable), 0xBEEF);
-    std::fill(std::begin(e->m_wOddTable), std::end(e->m_wOddTable), 0xBEEF);
+    test::Tamper(*e, [](PlasmaState& s) {
+        std::fill(std::begin(s.m_wEvenTable), std::end(s.m_wEvenTable), 0xBEEF);
+        std::fill(std::begin(s.m_wOddTable), std::end(s.m_wOddTable), 0xBEEF);
+    });
     e->DrawFrame();
-    EXPECT_TRUE(std::all_of(std::begin(e->m_wEvenTable), std::end(e->m_wEvenTable), [](uint16_t v) { return v == 0xBEEF; }));
-    EXPECT_TRUE(std::all_of(std::begin(e->m_wOddTable), std::end(e->m_wOddTable), [](uint16_t v) { return v == 0xBEEF; }));
+    EXPECT_TRUE(std::all_of(std::begin(e->State().m_wEvenTable), std::end(e->State().m_wEvenTable), [](uint16_t v) { return v == 0xBEEF; }));
+    EXPECT_TRUE(std::all_of(std::begin(e->State().m_wOddTable), std::end(e->State().m_wOddTable), [](uint16_t v) { return v == 0xBEEF; }));
 
     test::SetUpQuietly(*e, fb16, DEFAULT_SETTINGS);
-    std::fill(std::begin(e->m_dwTable32), std::end(e->m_dwTable32), 0xDEADBEEFu);
+    test::Tamper(*e, [](PlasmaState& s) {
+        std::fill(std::begin(s.m_dwTable32), std::end(s.m_dwTable32), 0xDEADBEEFu);
+    });
     e->DrawFrame();
-    EXPECT_TRUE(std::all_of(std::begin(e->m_dwTable32), std::end(e->m_dwTable32), [](uint32_t v) { return v == 0xDEADBEEFu; }));
+    EXPECT_TRUE(std::all_of(std::begin(e->State().m_dwTable32), std::end(e->State().m_dwTable32), [](uint32_t v) { return v == 0xDEADBEEFu; }));
 }
 
 // Entry k of call f has red = colour sine[(P0 + f x S0 + k x W0) mod 1024] >> 1, and likewise
@@ -91,20 +97,20 @@ TEST(PlasmaColours, TablesCycleByTheChannelSpeedsAndSpanTheirNumbersOfWaves) {
         s.waves[1] = 26;  // one channel across 26 periods
         s.waves[2] = -3;  // and one stepping backwards
         test::SetUpQuietly(*e, fb, s);
-        e->m_nChannelSpeed[2] = -101;
+        test::Tamper(*e, [](PlasmaState& st) { st.m_nChannelSpeed[2] = -101; });
         int32_t p0[3], s0[3], w0[3];
         for (int c = 0; c < 3; ++c) {
-            p0[c] = e->m_nChannelPhase[c];
-            s0[c] = e->m_nChannelSpeed[c];
-            w0[c] = e->m_nChannelWaves[c];
+            p0[c] = e->State().m_nChannelPhase[c];
+            s0[c] = e->State().m_nChannelSpeed[c];
+            w0[c] = e->State().m_nChannelWaves[c];
         }
         const int shift = flags ? 2 : 1;
         for (int64_t f = 0; f < 4; ++f) {
             e->DrawFrame();
             for (int64_t k = 0; k < 1024; ++k) {
                 for (int c = 0; c < 3; ++c) {
-                    const int32_t want = e->m_nColourSine[Mod(p0[c] + f * s0[c] + k * w0[c], 1024)] >> shift;
-                    const int32_t got = (e->m_dwTable32[k] >> (16 - 8 * c)) & 0xFF;
+                    const int32_t want = e->State().m_nColourSine[Mod(p0[c] + f * s0[c] + k * w0[c], 1024)] >> shift;
+                    const int32_t got = (e->State().m_dwTable32[k] >> (16 - 8 * c)) & 0xFF;
                     ASSERT_EQ(got, want) << "call " << f << " entry " << k << " channel " << c << " flags " << flags;
                 }
             }
@@ -117,32 +123,34 @@ TEST(PlasmaColours, PhasesAdvanceModuloTheirTablesEveryCallAtEveryDepth) {
         FrameBuffer fb(3, 3, depth, 1);
         auto e = NewEngine();
         test::SetUpQuietly(*e, fb, DEFAULT_SETTINGS);
-        e->m_nChannelPhase[0] = 3;
-        e->m_nChannelSpeed[0] = -26;
-        e->m_nChannelWaves[0] = 26;
-        e->m_nChannelPhase[1] = 1000;
-        e->m_nChannelSpeed[1] = 101;
-        e->m_nChannelWaves[1] = INT32_MAX;
-        e->m_nChannelPhase[2] = 0;
-        e->m_nChannelSpeed[2] = INT32_MIN;
-        e->m_nChannelWaves[2] = -7;
-        e->m_nWavePhase[5] = 16383;
-        e->m_nWaveSpeed[5] = 87;
-        e->m_nWavePhase[6] = 10;
-        e->m_nWaveSpeed[6] = -348;
-        e->m_nWavePhase[7] = 16000;
-        e->m_nWaveSpeed[7] = INT32_MAX;
+        test::Tamper(*e, [](PlasmaState& s) {
+            s.m_nChannelPhase[0] = 3;
+            s.m_nChannelSpeed[0] = -26;
+            s.m_nChannelWaves[0] = 26;
+            s.m_nChannelPhase[1] = 1000;
+            s.m_nChannelSpeed[1] = 101;
+            s.m_nChannelWaves[1] = INT32_MAX;
+            s.m_nChannelPhase[2] = 0;
+            s.m_nChannelSpeed[2] = INT32_MIN;
+            s.m_nChannelWaves[2] = -7;
+            s.m_nWavePhase[5] = 16383;
+            s.m_nWaveSpeed[5] = 87;
+            s.m_nWavePhase[6] = 10;
+            s.m_nWaveSpeed[6] = -348;
+            s.m_nWavePhase[7] = 16000;
+            s.m_nWaveSpeed[7] = INT32_MAX;
+        });
         e->DrawFrame();
         SCOPED_TRACE(testing::Message() << "depth " << depth);
-        EXPECT_EQ(e->m_nChannelPhase[0], 1001);
-        EXPECT_EQ(e->m_nChannelPhase[1], (1000 + 101) % 1024);
-        EXPECT_EQ(e->m_nChannelPhase[2], 0);
-        EXPECT_EQ(e->m_nWavePhase[5], 86);
-        EXPECT_EQ(e->m_nWavePhase[6], 10 - 348 + 16384);
-        EXPECT_EQ(e->m_nWavePhase[7], Mod(16000 + int64_t{INT32_MAX}, 16384));
+        EXPECT_EQ(e->State().m_nChannelPhase[0], 1001);
+        EXPECT_EQ(e->State().m_nChannelPhase[1], (1000 + 101) % 1024);
+        EXPECT_EQ(e->State().m_nChannelPhase[2], 0);
+        EXPECT_EQ(e->State().m_nWavePhase[5], 86);
+        EXPECT_EQ(e->State().m_nWavePhase[6], 10 - 348 + 16384);
+        EXPECT_EQ(e->State().m_nWavePhase[7], Mod(16000 + int64_t{INT32_MAX}, 16384));
         e->DrawFrame();
-        EXPECT_EQ(e->m_nChannelPhase[0], 1001 - 26);
-        EXPECT_EQ(e->m_nWavePhase[5], 86 + 87);
+        EXPECT_EQ(e->State().m_nChannelPhase[0], 1001 - 26);
+        EXPECT_EQ(e->State().m_nWavePhase[5], 86 + 87);
     }
 }
 

@@ -76,7 +76,7 @@ TEST_F(PlasmaFrame, MatchesTheReferenceFrameForEveryDepthSwitchAndSize) {
                     std::vector<uint8_t> want(pixels.Bits(), pixels.Bits() + bytes);
                     g_bFrameParity = false;
                     for (int call = 0; call < 2; ++call) {
-                        const auto before = std::make_unique<PlasmaEngine>(*e);
+                        const auto before = test::Snapshot(*e);
                         e->DrawFrame();
                         test::ReferenceFrame(*before, g_bFrameParity, size.w, size.h, want.data());
                         ASSERT_EQ(std::memcmp(pixels.Bits(), want.data(), bytes), 0) << "call " << call;
@@ -96,10 +96,10 @@ TEST_F(PlasmaFrame, LowQualityDrawsEvenRowsThenOddRowsAndAlwaysAdvances) {
         g_bFrameParity = false;  // as at process start
         for (int call = 0; call < 4; ++call) {
             std::memset(fb.m_pBits, SENTINEL, FrameBytes(6, 7, 32));
-            const int32_t phase = e->m_nWavePhase[0];
+            const int32_t phase = e->State().m_nWavePhase[0];
             e->DrawFrame();
             EXPECT_EQ(g_bFrameParity, call % 2 == 0);
-            EXPECT_NE(e->m_nWavePhase[0], phase);
+            EXPECT_NE(e->State().m_nWavePhase[0], phase);
             const std::vector<bool> rows = RowsWritten32(fb.m_pBits, 6, 7);
             for (int y = 0; y < 7; ++y)
                 EXPECT_EQ(rows[y], (y % 2) == (call % 2)) << "flags " << flags << " call " << call << " row " << y;
@@ -129,7 +129,7 @@ TEST_F(PlasmaFrame, OddRowsOf16BitFramesLeaveTheirFirstAndLastPixel) {
         const size_t bytes = FrameBytes(640, 480, depth);
         std::memset(fb.m_pBits, SENTINEL, bytes);
         std::vector<uint8_t> want(fb.m_pBits, fb.m_pBits + bytes);
-        const auto before = std::make_unique<PlasmaEngine>(*e);
+        const auto before = test::Snapshot(*e);
         e->DrawFrame();
         for (int y = 1; y < 480; y += 2) {
             ASSERT_EQ(PixelAt(fb.m_pBits, 640, depth, 0, y), 0xABABu) << "row " << y;
@@ -144,12 +144,12 @@ TEST_F(PlasmaFrame, OddRowsOf16BitFramesLeaveTheirFirstAndLastPixel) {
 }
 
 // The pair sums of the engine's current (already advanced) wave phases.
-void PairSums(const PlasmaEngine& e, int64_t p[16]) {
+void PairSums(const PlasmaState& e, int64_t p[16]) {
     for (int j = 0; j < 16; ++j)
         p[j] = int64_t{e.m_nWaveTable[e.m_nWavePhase[2 * j]]} + e.m_nWaveTable[e.m_nWavePhase[2 * j + 1]] / 2;
 }
 
-uint32_t Pixel32At(const PlasmaEngine& e, int64_t u, int64_t v) {
+uint32_t Pixel32At(const PlasmaState& e, int64_t u, int64_t v) {
     const uint32_t uu = static_cast<uint32_t>(u * 1024), vv = static_cast<uint32_t>(v * 1024);
     return e.m_dwTable32[e.m_nColourSine[uu >> 22] + e.m_nColourSine[vv >> 22]];
 }
@@ -164,11 +164,11 @@ TEST_F(PlasmaFrame, DoubleImageWeavesImage2IntoTheEvenRows) {
         test::SetUpQuietly(*e, fb, test::WithFlags(flags));
         e->DrawFrame();
         int64_t p[16];
-        PairSums(*e, p);
+        PairSums(e->State(), p);
         const int64_t topU = flags ? p[8] : p[0], topV = flags ? p[9] : p[1];
-        EXPECT_EQ(PixelAt(fb.m_pBits, 4, 32, 0, 0), Pixel32At(*e, topU, topV)) << flags;
+        EXPECT_EQ(PixelAt(fb.m_pBits, 4, 32, 0, 0), Pixel32At(e->State(), topU, topV)) << flags;
         const int64_t u1 = p[0] + (2 * (p[4] - p[0]) / h) / 2, v1 = p[1] + (2 * (p[5] - p[1]) / h) / 2;
-        EXPECT_EQ(PixelAt(fb.m_pBits, 4, 32, 0, 1), Pixel32At(*e, u1, v1)) << flags;
+        EXPECT_EQ(PixelAt(fb.m_pBits, 4, 32, 0, 1), Pixel32At(e->State(), u1, v1)) << flags;
     }
 }
 
@@ -192,12 +192,12 @@ TEST_F(PlasmaFrame, OtherDepthsGetNoPixelButStillAdvance) {
         GuardedPixels pixels(fb, bytes);
         auto e = NewEngine();
         test::SetUpQuietly(*e, fb, test::WithFlags(FR | DI));
-        const int32_t wave = e->m_nWavePhase[3], channel = e->m_nChannelPhase[1];
+        const int32_t wave = e->State().m_nWavePhase[3], channel = e->State().m_nChannelPhase[1];
         e->DrawFrame();
         EXPECT_TRUE(std::all_of(pixels.Bits(), pixels.Bits() + bytes, [](uint8_t b) { return b == SENTINEL; })) << depth;
         EXPECT_TRUE(pixels.GuardsIntact());
-        EXPECT_EQ(e->m_nWavePhase[3], (wave + e->m_nWaveSpeed[3]) & 0x3FFF) << depth;
-        EXPECT_EQ(e->m_nChannelPhase[1], (channel + e->m_nChannelSpeed[1]) & 0x3FF) << depth;
+        EXPECT_EQ(e->State().m_nWavePhase[3], (wave + e->State().m_nWaveSpeed[3]) & 0x3FFF) << depth;
+        EXPECT_EQ(e->State().m_nChannelPhase[1], (channel + e->State().m_nChannelSpeed[1]) & 0x3FF) << depth;
     }
 }
 
@@ -209,7 +209,7 @@ TEST_F(PlasmaFrame, Fractal32NeverCarriesBetweenChannels) {
     test::SetUpQuietly(*e, fb, s);
     for (int call = 0; call < 5; ++call) {
         e->DrawFrame();
-        for (uint32_t entry : e->m_dwTable32) {
+        for (uint32_t entry : e->State().m_dwTable32) {
             ASSERT_EQ(entry & 0xFF808080u, 0u) << "channel above 127";
         }
         for (int i = 0; i < 320 * 200; ++i) ASSERT_EQ(PixelAt(fb.m_pBits, 320, 32, i, 0) >> 24, 0u);
@@ -228,8 +228,8 @@ TEST_F(PlasmaFrame, OddWidthFractalRowsStopAtTheirLastPixel) {
             auto e = NewEngine();
             test::SetUpQuietly(*e, fb, test::WithFlags(FR));
             // A colour sine of zeros makes every written pixel 0, which the sentinel is not.
-            std::fill(std::begin(e->m_nColourSine), std::end(e->m_nColourSine), 0);
-            const auto before = std::make_unique<PlasmaEngine>(*e);
+            test::Tamper(*e, [](PlasmaState& s) { std::fill(std::begin(s.m_nColourSine), std::end(s.m_nColourSine), 0); });
+            const auto before = test::Snapshot(*e);
             e->DrawFrame();
             EXPECT_TRUE(pixels.GuardsIntact()) << depth << " " << w;
             std::vector<uint8_t> want(bytes, SENTINEL);
@@ -246,9 +246,9 @@ TEST_F(PlasmaFrame, AnEmptyBufferGetsNoPixelButStillAdvances) {
         FrameBuffer fb(size.first, size.second, 16, 1);
         auto e = NewEngine();
         test::SetUpQuietly(*e, fb, DEFAULT_SETTINGS);
-        const int32_t wave = e->m_nWavePhase[0];
+        const int32_t wave = e->State().m_nWavePhase[0];
         e->DrawFrame();
-        EXPECT_EQ(e->m_nWavePhase[0], (wave + e->m_nWaveSpeed[0]) & 0x3FFF);
+        EXPECT_EQ(e->State().m_nWavePhase[0], (wave + e->State().m_nWaveSpeed[0]) & 0x3FFF);
     }
 }
 

@@ -47,8 +47,20 @@ inline uint32_t StateDrawing(int32_t value) { return static_cast<uint32_t>(value
 // Draws Setup makes after the clock steps: three per wave, two per channel.
 constexpr uint64_t SETUP_DRAWS = 32 * 3 + 3 * 2;
 
-// The engine is large (about 90 KB of tables): keep it off the stack.
+// The engine is large (about 90 KB of tables): keep it and copies of its state off the stack.
 inline std::unique_ptr<PlasmaEngine> NewEngine() { return std::make_unique<PlasmaEngine>(); }
+inline std::unique_ptr<PlasmaState> Snapshot(const PlasmaEngine& e) {
+    return std::make_unique<PlasmaState>(e.State());
+}
+
+// Gives the engine phases, speeds or a colour sine of the test's own: `change` edits a copy of
+// the state, which the engine then continues from.
+template <class Change>
+void Tamper(PlasmaEngine& e, Change change) {
+    const std::unique_ptr<PlasmaState> s = Snapshot(e);
+    change(*s);
+    e.LoadState(*s);
+}
 
 // Sets up with no clock draws at all (tick 0, no spin).
 inline void SetUpQuietly(PlasmaEngine& e, FrameBuffer& fb, const SaverSettings& s) {
@@ -114,7 +126,7 @@ struct ReferenceTables {
 };
 
 // Entry k takes each channel's colour-sine value at phase + k x waves.
-inline void ReferenceColourTables(const PlasmaEngine& e, ReferenceTables& t) {
+inline void ReferenceColourTables(const PlasmaState& e, ReferenceTables& t) {
     const bool fractal = (e.m_nFlags & SETTINGS_FRACTAL) != 0;
     for (int64_t k = 0; k < 1024; ++k) {
         int32_t c[3];
@@ -140,9 +152,9 @@ inline void ReferenceColourTables(const PlasmaEngine& e, ReferenceTables& t) {
     }
 }
 
-// What one DrawFrame makes of `bits` (w x h at the engine's depth), given the engine as it was
-// before the call and g_bFrameParity as the call leaves it.
-inline void ReferenceFrame(const PlasmaEngine& before, bool parityAfterFlip, int w, int h,
+// What one DrawFrame makes of `bits` (w x h at the engine's depth), given the engine's state as
+// it was before the call and g_bFrameParity as the call leaves it.
+inline void ReferenceFrame(const PlasmaState& before, bool parityAfterFlip, int w, int h,
                            uint8_t* bits) {
     ReferenceTables t;
     ReferenceColourTables(before, t);

@@ -58,6 +58,10 @@ void ScreenSurface::SetSource(FrameBuffer* buffer) {
     m_pSource = buffer;
 }
 
+void ScreenSurface::SetSourceDC(const FrameBuffer& buffer) {
+    m_hSrcDC = buffer.m_hMemDC;
+}
+
 void ScreenSurface::Blit() {
     // With nothing to copy from (no source at all, or a buffer whose pixels were never made)
     // or no screen to copy to, no copy is attempted, and the user hears of it like any other

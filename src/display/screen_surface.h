@@ -25,6 +25,9 @@ public:
     void OpenDisplay();
     // The memory buffer that Blit copies from; clears a source DC.
     void SetSource(FrameBuffer* buffer);
+    // A DIB-section buffer as the source of Blit and the target of BlitBack, through its
+    // memory DC (m_hSrcDC); m_pSource is left as it is.
+    void SetSourceDC(const FrameBuffer& buffer);
     // Copies the source (m_hSrcDC if set, else m_pSource) unscaled onto the screen.
     void Blit();
     // Copies the screen from (0, 0) into m_hSrcDC at (m_nSrcX, m_nSrcY).

@@ -35,19 +35,28 @@ public:
     // when biHeight is negative). nullptr on failure, *bits then nullptr.
     virtual HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
                                      void* section, DWORD offset) = 0;
-    // Makes `bitmap` the DC's drawing surface and returns the one it had (nullptr for none).
+    // Makes `bitmap` the DC's drawing surface and returns the one it had (a memory DC starts
+    // with a 1x1 stock bitmap of its own, so the first select returns that, never nullptr);
+    // nullptr on failure (an unknown DC or bitmap, or a bitmap selected into another DC).
     virtual HBITMAP SelectObject(HDC dc, HBITMAP bitmap) = 0;
-    // Frees a bitmap made by CreateDIBSection, with its pixels.
+    // Frees a bitmap made by CreateDIBSection, with its pixels. A bitmap still selected into
+    // a DC is not freed (FALSE), as on Windows; select the old one back first.
     virtual BOOL DeleteObject(HBITMAP bitmap) = 0;
 
     // ---- copies ----
 
     // Copies a rectangle between two DCs (screen or memory), converting between their pixel
-    // formats. Never reads or writes outside either surface. 0 on failure.
+    // formats. Never reads or writes outside either surface. 0 on failure. A copy onto the
+    // screen may wait for the display's next refresh before it returns (see StretchDIBits).
     virtual BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1,
                         DWORD rop) = 0;
     // Copies pixels held in plain memory, read in the layout the header declares, to the DC.
     // The program only ever calls it unscaled (source size == destination size). 0 on failure.
+    // Never reads or writes outside either surface; a source with positive biHeight is read
+    // bottom row first. Pacing: a copy onto the screen may wait inside the call until the
+    // display's next refresh, so that a loop drawing one frame per call runs at the refresh
+    // rate; a backend without a real display (the simulated desktop) never waits. The caller
+    // needs no timer of its own, and a machine slower than the display never waits.
     virtual int StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight,
                               int xSrc, int ySrc, int srcWidth, int srcHeight, const void* bits,
                               const BITMAPINFO* info, UINT usage, DWORD rop) = 0;

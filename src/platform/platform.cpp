@@ -25,7 +25,6 @@ DisplayServices& Gdi() {
     return *g_pGdi;
 }
 
-bool HasPlatform() { return g_pWin && g_pGdi; }
 
 PlatformScope::PlatformScope(WindowServices& win, DisplayServices& gdi)
     : m_pPrevWin(g_pWin), m_pPrevGdi(g_pGdi) {

@@ -11,7 +11,6 @@ class DisplayServices;
 
 WindowServices& Win();
 DisplayServices& Gdi();
-bool HasPlatform();
 
 // Installs both services until destroyed, then puts back whatever was installed before.
 class PlatformScope {

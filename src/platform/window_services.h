@@ -23,6 +23,9 @@ public:
     // WM_PAINT: the window needs painting. A backend sends the first one once the dialog is
     // shown, and further ones whenever it has been covered or changed.
     virtual void OnPaintMessage() = 0;
+    // WM_QUERYDRAGICON: the icon to show while the minimised window is dragged; nullptr lets
+    // the system choose. Backends whose window manager never asks simply never call it.
+    virtual HICON OnQueryDragIconMessage() { return nullptr; }
 };
 
 class WindowServices {
@@ -36,13 +39,16 @@ public:
     // The running executable's file name without directory and extension (m_pszExeName).
     virtual std::string GetExeName() = 0;
     // The system directory (where "Velvet Tide.scr" is installed), without a closing
-    // separator, into buffer of `size` bytes; returns its length, 0 on failure.
+    // separator, into buffer of `size` bytes. Returns its length without the terminating NUL
+    // when it fits; when the buffer is too small, the size needed including the NUL (so the
+    // result is >= size) and the buffer's content is not to be used; 0 on failure.
     virtual UINT GetSystemDirectoryA(char* buffer, UINT size) = 0;
     // The Windows directory (where "tide2.ini" lives), same contract.
     virtual UINT GetWindowsDirectoryA(char* buffer, UINT size) = 0;
     // The framework's 3-D control look; nothing to do outside Windows.
     virtual BOOL Enable3dControlsStatic() = 0;
-    // A top-level window with this title, or nullptr. className is always nullptr here.
+    // A top-level window whose title equals `title` without regard to case, or nullptr.
+    // className is always nullptr here.
     virtual HWND FindWindowA(const char* className, const char* title) = 0;
     // Opens a web address in the user's browser. Never runs a shell.
     virtual void ShellExecuteA(HWND hwnd, const char* verb, const char* file,
@@ -66,7 +72,9 @@ public:
     virtual BOOL SetWindowTextA(HWND hwnd, const char* text) = 0;
     // Sends a message and returns its result. Backends answer at least: TBM_GETPOS and
     // TBM_SETPOS (wParam TRUE redraws; the position is clamped to 0..100), BM_GETCHECK and
-    // BM_SETCHECK, WM_SETICON (ICON_BIG / ICON_SMALL), WM_ICONERASEBKGND.
+    // BM_SETCHECK (a state beyond what the box's style allows is clamped to it: 2 on a
+    // two-state box stores 1, a three-state box keeps it), WM_SETICON (ICON_BIG /
+    // ICON_SMALL), WM_ICONERASEBKGND.
     virtual LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) = 0;
     // Queues a message, handled once the handler that posted it has returned. Backends answer
     // at least EM_SETSEL (-1, 1: no selection).

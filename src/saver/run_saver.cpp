@@ -29,7 +29,7 @@ int32_t BufferDepthFor(int32_t screenBits) {
 void TakeScreenCopy(const ScreenSurface& display, const FrameBuffer& copy) {
     ScreenSurface grab(0, 0, display.m_nWidth, display.m_nHeight);
     grab.OpenDisplay();
-    grab.m_hSrcDC = copy.m_hMemDC;
+    grab.SetSourceDC(copy);
     grab.BlitBack();
 }
 
@@ -37,7 +37,7 @@ void TakeScreenCopy(const ScreenSurface& display, const FrameBuffer& copy) {
 void PutScreenCopyBack(const ScreenSurface& display, const FrameBuffer& copy) {
     ScreenSurface restore(0, 0, display.m_nWidth, display.m_nHeight);
     restore.OpenDisplay();
-    restore.m_hSrcDC = copy.m_hMemDC;
+    restore.SetSourceDC(copy);
     restore.Blit();
 }
 
@@ -100,7 +100,7 @@ void RunFrames(HWND hWnd, const SaverSettings& settings) {
 
 }  // namespace
 
-void RunSaver(HWND hWnd, int32_t bSaverMode, const SaverSettings& settings) {
+void RunSaverOn(HWND hWnd, int32_t bSaverMode, const SaverSettings& settings) {
     DisplayMode mode;
     if (!(settings.flags & SETTINGS_DONT_RESIZE)) mode.SetMode(640, 480, 16);  // refusal is fine
     RECT rect{};

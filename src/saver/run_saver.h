@@ -12,9 +12,20 @@
 
 namespace vt {
 
-// hWnd: the configuration dialog's window. bSaverMode: non-zero for "/s", 0 for the Test
-// button (then the window goes back where it was). settings: the dialog's record; only
-// SETTINGS_DONT_RESIZE is read here, the renderer takes the rest.
-void RunSaver(HWND hWnd, int32_t bSaverMode, const SaverSettings& settings);
+// The run for `dialog`, of which it reads only three members: m_hWnd (the configuration
+// dialog's window), m_bSaverMode (non-zero for "/s", 0 for the Test button, when the window
+// goes back where it was) and m_settings (only SETTINGS_DONT_RESIZE is read here, the
+// renderer takes the rest). Any object offering them will do, so the run is built and tested
+// below the dialog that calls it.
+template <class Dialog>
+void RunSaver(Dialog& dialog);
+
+// The run itself, on those three values.
+void RunSaverOn(HWND hWnd, int32_t bSaverMode, const SaverSettings& settings);
+
+template <class Dialog>
+void RunSaver(Dialog& dialog) {
+    RunSaverOn(dialog.m_hWnd, dialog.m_bSaverMode, dialog.m_settings);
+}
 
 }  // namespace vt

@@ -222,8 +222,5 @@ void StartConfigDialog(bool saverRole, const char* installedPath) {
     dialog.DoModal();
 }
 
-void RunSaver(ConfigDialog& dialog) {
-    RunSaver(dialog.m_hWnd, dialog.m_bSaverMode, dialog.m_settings);
-}
 
 }  // namespace vt

@@ -30,8 +30,8 @@ class ConfigDialog : public Dialog, public SliderFields {
 public:
     explicit ConfigDialog(Dialog* parent = nullptr);
 
-    // The cursor shown while the minimised window is dragged.
-    HICON OnQueryDragIcon() const;
+    // The cursor shown while the minimised window is dragged: the application icon.
+    HICON OnQueryDragIcon() const override;
 
     // In declaration order; the slider and check fields are exchanged with the controls in
     // this order too.
@@ -72,9 +72,5 @@ private:
 // application's main window, with `installedPath` for the help window. Returns only when the
 // dialog could not open.
 void StartConfigDialog(bool saverRole, const char* installedPath);
-
-// The full-screen run for this dialog: of it the run uses only its window, its saver-mode
-// flag and its settings record.
-void RunSaver(ConfigDialog& dialog);
 
 }  // namespace vt

@@ -91,6 +91,14 @@ void Dialog::OnPaintMessage() {
     OnPaint();
 }
 
+HICON Dialog::OnQueryDragIconMessage() {
+    return OnQueryDragIcon();
+}
+
+HICON Dialog::OnQueryDragIcon() const {
+    return nullptr;
+}
+
 // Without a parent the application's main window owns the dialog, as the framework does; the
 // main window itself (not yet open while it starts) has no owner.
 HWND Dialog::OwnerWindow() const {

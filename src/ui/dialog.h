@@ -78,11 +78,14 @@ protected:
     virtual void OnPaint();
     // The dialog's own entries; IDOK and IDCANCEL go to OnOK / OnCancel unless listed here.
     virtual std::span<const MessageMapEntry> GetMessageMap() const;
+    // WM_QUERYDRAGICON: nullptr lets the system draw its default drag image.
+    virtual HICON OnQueryDragIcon() const;
 
 private:
     BOOL OnInitDialogMessage(HWND hwnd) override;
     void OnCommandMessage(UINT notification, int id) override;
     void OnPaintMessage() override;
+    HICON OnQueryDragIconMessage() override;
     HWND OwnerWindow() const;
 
     const DialogTemplate& m_template;

@@ -12,6 +12,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_pixels.h"
 #include "saver/run_saver.h"
+#include "support/saver_run_capture.h"
 
 namespace vt {
 namespace {
@@ -42,7 +43,10 @@ struct Desk {
     }
     // The pointer is one pixel to the right when the `frames`th frame polls it.
     void EndAfterFrames(uint64_t frames) { sim.MovePointerAfterCalls(frames, {kPointer.x + 1, kPointer.y}); }
-    void Run(const SaverSettings& settings, int32_t saverMode = 0) { RunSaver(window, saverMode, settings); }
+    void Run(const SaverSettings& settings, int32_t saverMode = 0) {
+        test::DialogStandIn dialog{window, saverMode, settings};
+        RunSaver(dialog);
+    }
     size_t Frames() const { return sim.CallCount("StretchDIBits"); }
 
     // Nothing of the run is left: mode back, no DC or bitmap alive, no misuse noticed.

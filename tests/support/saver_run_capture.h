@@ -27,12 +27,20 @@ inline void CaptureNextRun(SimDesktop& sim, Frame& last) {
     sim.OnCall("GetCursorPos", [&sim, &last] { last = sim.ScreenSnapshot(); });
 }
 
+// The three members the run reads of the configuration dialog, for runs without one.
+struct DialogStandIn {
+    HWND m_hWnd;
+    int32_t m_bSaverMode;
+    SaverSettings m_settings;
+};
+
 // The last frame RunSaver draws with `settings` on a fresh desktop.
 inline Frame ReferenceFrame(const SaverSettings& settings, int32_t saverMode) {
     SimDesktop desktop;
     Frame last;
     CaptureNextRun(desktop, last);
-    RunSaver(desktop.AddWindow("reference run"), saverMode, settings);
+    DialogStandIn dialog{desktop.AddWindow("reference run"), saverMode, settings};
+    RunSaver(dialog);
     return last;
 }
 

@@ -277,6 +277,16 @@ TEST_F(ConfigDialogTest, HelpShowsTheInstalledPathEveryTimeItOpens) {
     }
 }
 
+// A minimised dialog dragged about shows the application icon; the dialog base leaves the
+// choice to the system.
+TEST_F(ConfigDialogTest, DraggingTheMinimisedWindowShowsTheApplicationIcon) {
+    ConfigDialog dialog;
+    DialogEvents& events = dialog;
+    EXPECT_NE(dialog.m_hIcon, nullptr);
+    EXPECT_EQ(events.OnQueryDragIconMessage(), dialog.m_hIcon);
+    EXPECT_EQ(events.OnQueryDragIconMessage(), Win().LoadIconA(IDI_APP_ICON));
+}
+
 TEST_F(ConfigDialogTest, VisitHomepageOpensTheAddressAndTheDialogGoesOn) {
     sim.QueueClick(IDC_VISIT_HOMEPAGE);
     sim.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.ModalDepth(), 1); });

@@ -4,11 +4,18 @@
 #    a key to end it;
 #  - on a machine without a display: starts a private Xvfb, runs the saver there for a few
 #    seconds, saves a screenshot as out/velvet-tide.png, ends the run with a 1-pixel pointer
-#    move and says where the picture is.
+#    move and says where the picture is; it also renders the same plasma headless with
+#    velvet-tide-render into out/velvet-tide-render.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+echo "run: checking the Debian packages the build needs (installs any that are missing)"
 bash scripts/install-deps.sh
-bash scripts/build.sh build
+echo "run: configuring the build in build/"
+cmake -S . -B build >/dev/null
+# Only what this script runs: the saver, the render tool and the screenshot tool; the tests
+# and benchmarks are scripts/test.sh's business.
+echo "run: building velvet-tide, velvet-tide-render and the screenshot tool (a minute or two the first time)"
+cmake --build build -j"$(nproc)" --target velvet-tide velvet-tide-render vt-x-screenshot
 saver="$PWD/build/bin/velvet-tide"
 shot="$PWD/build/bin/vt-x-screenshot"
 
@@ -17,6 +24,8 @@ if [ -n "${DISPLAY:-}" ] && xdotool getdisplaygeometry >/dev/null 2>&1; then
 fi
 
 mkdir -p out
+echo "run: no display here; rendering plasma headless into out/velvet-tide-render.png"
+"$PWD/build/bin/velvet-tide-render" --png out/velvet-tide-render.png
 work=$(mktemp -d)
 cleanup() {
   [ -n "${saver_pid:-}" ] && kill "$saver_pid" 2>/dev/null || true
@@ -25,6 +34,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+echo "run: starting a virtual display (Xvfb) and the saver on it for a few seconds"
 # Xvfb picks a free display number itself and writes it to the given descriptor.
 exec 3> "$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
@@ -53,3 +63,4 @@ xdotool mousemove_relative 1 0
 wait "$saver_pid"
 saver_pid=
 echo "Velvet Tide ran on a virtual display; its picture is in $PWD/out/velvet-tide.png"
+echo "(the headless render of the same plasma: $PWD/out/velvet-tide-render.png)"

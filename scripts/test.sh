@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cd build
 ctest --output-on-failure -j"$(nproc)" --timeout 300

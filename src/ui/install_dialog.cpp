@@ -5,19 +5,21 @@
 
 namespace vt {
 
+// The six rules are the MIT licence of the LICENSE file in plain words: a distribution that
+// ships the program must not show its users terms that the licence does not make.
 const char* const AGREEMENT_TEXT =
     "End User License Agreement:\r\n"
     "Please read the following and agree to it before you install Velvet Tide.\r\n"
     "\r\n"
-    "Velvet Tide is free to use and to give away, as long as it stays as it is.\r\n"
+    "Velvet Tide is free software under the MIT License, by The Velvet Tide developers.\r\n"
     "\r\n"
     "Rules of use:\r\n"
-    "1) You may use Velvet Tide on as many computers as you like.\r\n"
-    "2) You may give copies of the unchanged installer to anyone.\r\n"
-    "3) You may not sell Velvet Tide or charge for copying it.\r\n"
-    "4) You may not change, take apart or pass off the program as your own.\r\n"
-    "5) You may not bundle it with other software without the author's consent.\r\n"
-    "6) You use it at your own risk; the author is not liable for any damage.\r\n"
+    "1) You may use Velvet Tide for any purpose, free of charge, on any number of computers.\r\n"
+    "2) You may copy it, publish it, give it away and sell copies of it.\r\n"
+    "3) You may change it and merge it into other work, and pass that on as well.\r\n"
+    "4) You may sublicense it and let whoever gets it from you do all of this too.\r\n"
+    "5) Every copy, and every substantial part of it, keeps the copyright and licence notice.\r\n"
+    "6) It comes without warranty of any kind; its authors are not liable for any damage.\r\n"
     "\r\n"
     "Press Accept to install the screen saver, or Decline to leave your system as it is.\r\n";
 

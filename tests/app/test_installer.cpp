@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/dialog_templates.h"
 #include "ui/install_dialog.h"
@@ -133,6 +135,43 @@ TEST(AgreementText, FourteenCrLfLinesStartingWithTheTitle) {
     EXPECT_EQ(lines, 14u);
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
     EXPECT_EQ(text.find("\r\n\r\n"), text.find("\r\n", text.find("\r\n") + 2));  // line 3 blank
+}
+
+std::vector<std::string> AgreementLines() {
+    std::vector<std::string> lines;
+    const std::string text = AGREEMENT_TEXT;
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
+
+// Lines 7 to 12 are the six numbered rules, between the heading and the blank line before the
+// closing remark.
+TEST(AgreementText, SixNumberedRulesAfterTheHeading) {
+    const std::vector<std::string> lines = AgreementLines();
+    ASSERT_EQ(lines.size(), 14u);
+    EXPECT_EQ(lines[4], "");
+    EXPECT_EQ(lines[5], "Rules of use:");
+    for (int rule = 1; rule <= 6; ++rule)
+        EXPECT_EQ(lines[5 + rule].rfind(std::to_string(rule) + ") ", 0), 0u) << lines[5 + rule];
+    EXPECT_EQ(lines[12], "");
+    EXPECT_FALSE(lines[13].empty());
+}
+
+// The rules grant what the MIT licence grants, keep its one condition and its disclaimer, and
+// forbid nothing: a packaged copy must not show terms the licence doesn't make.
+TEST(AgreementText, RulesSayWhatTheLicenceSays) {
+    const std::vector<std::string> lines = AgreementLines();
+    ASSERT_EQ(lines.size(), 14u);
+    std::string rules;
+    for (size_t i = 6; i < 12; ++i) rules += lines[i] + "\n";
+    EXPECT_NE(lines[3].find("MIT License"), std::string::npos) << lines[3];
+    for (const char* says : {"use", "copy", "publish", "give it away", "sell", "change", "merge",
+                             "sublicense", "copyright and licence notice", "without warranty",
+                             "not liable"})
+        EXPECT_NE(rules.find(says), std::string::npos) << "no \"" << says << "\" in\n" << rules;
+    for (const char* forbids : {"may not", "must not", "only", "without the"})
+        EXPECT_EQ(rules.find(forbids), std::string::npos) << "\"" << forbids << "\" in\n" << rules;
 }
 
 // Every failure shows the error box, never "complete", and leaves the system directory as it

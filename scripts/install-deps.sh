@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  libx11-dev libxext-dev libxrandr-dev libfltk1.3-dev
+  libx11-dev libxext-dev libxrandr-dev libxdamage-dev libfltk1.3-dev
   xvfb xdotool xauth
 )
 

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The real saver, paced, as a user runs it: `velvet-tide /s` on a private Xvfb at each size for
+# SECONDS seconds (default 10), with the built-in defaults (the screen is not resized). Reports
+# the saver process's CPU (user + system, from /proc) as a share of one core, the frames that
+# reached the screen per second, and the refresh periods that went by without a frame.
+#
+#   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
+#
+# Default sizes: 1920x1080x24 3840x2160x24. Pin it (taskset -c N) for steadier figures.
+set -euo pipefail
+build="${1:-build}"
+seconds="${2:-10}"
+shift 2 2>/dev/null || shift $# 
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080x24 3840x2160x24)
+saver="$build/bin/velvet-tide"
+counter="$build/bin/vt-bench-frame-counter"
+for tool in "$saver" "$counter"; do
+  [ -x "$tool" ] || { echo "paced_saver: $tool is not built" >&2; exit 2; }
+done
+command -v Xvfb >/dev/null || { echo "paced_saver: Xvfb is not installed" >&2; exit 2; }
+
+ticks=$(getconf CLK_TCK)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpu_ticks() {  # utime + stime of a process, in clock ticks
+  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+
+printf '%-14s %10s %10s %8s\n' screen "cpu%core" "frames/s" missed
+for size in "${sizes[@]}"; do
+  exec 3> "$work/display"
+  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  pids+=("$xvfb")
+  exec 3>&-
+  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "paced_saver: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n1 "$work/display")"
+  : > "$work/display"
+  export XDG_CONFIG_HOME="$work/config-$size" XDG_DATA_HOME="$work/data-$size"
+
+  # The counter starts first and waits for the first whole-screen frame, so the window
+  # measured begins once the saver is running.
+  "$counter" "$seconds" --wait-first 30 > "$work/count" &
+  counter_pid=$!
+  sleep 0.2
+  "$saver" /s &
+  saver_pid=$!
+  pids+=("$saver_pid")
+  # The counter's window opens at the saver's first frame; the CPU window opens just after
+  # the saver's window appears, with a moment for start-up to settle.
+  for _ in $(seq 600); do
+    [ -e "/proc/$saver_pid" ] || break
+    xdotool search --name "Velvet Tide" >/dev/null 2>&1 && break
+    sleep 0.05
+  done
+  sleep 0.5
+  before=$(cpu_ticks "$saver_pid")
+  t0=$(date +%s.%N)
+  wait "$counter_pid" || { echo "paced_saver: no frames seen at $size" >&2; exit 1; }
+  after=$(cpu_ticks "$saver_pid")
+  t1=$(date +%s.%N)
+  kill -TERM "$saver_pid" 2>/dev/null || true
+  wait "$saver_pid" 2>/dev/null || true
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  read -r _ frames _ fps _ missed _ period < "$work/count"
+  [ -n "${VERBOSE:-}" ] && cat "$work/count" >&2
+  cpu=$(awk -v a="$before" -v b="$after" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
+        'BEGIN { printf "%.1f", 100 * (b - a) / hz / (t1 - t0) }')
+  printf '%-14s %10s %10s %8s\n' "$size" "$cpu" "$fps" "$missed"
+done

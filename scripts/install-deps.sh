@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Velvet Tide needs to build, test and run, when any is missing.
+# Installs the Debian packages Velvet Tide needs to build and run (and with --tests, to test),
+# when any is missing.
 # Root runs apt-get directly; anyone else through sudo.
 set -euo pipefail
 
@@ -9,6 +10,11 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxdamage-dev libfltk1.3-dev
   xvfb xdotool xauth
 )
+# With --tests also what only the tests use: the real screen-saver daemon for the hack, and the
+# checkers of the installed files and of the Debian package (dpkg-shlibdeps, lintian, ...).
+if [ "${1:-}" = "--tests" ]; then
+  PACKAGES+=(xscreensaver lintian appstream desktop-file-utils dpkg-dev file man-db)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

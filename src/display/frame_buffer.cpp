@@ -43,7 +43,7 @@ FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t i
         const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
         size_t bytes = rows * static_cast<size_t>(DibStride() > m_nPitch ? DibStride() : m_nPitch);
         if (bytes == 0) bytes = 1;
-        m_pBlock.reset(new uint8_t[bytes]());
+        m_pBlock.reset(AllocateFramePixels(bytes));
         m_pBits = m_pBlock.get();
         return;
     }
@@ -66,6 +66,10 @@ FrameBuffer::~FrameBuffer() {
     if (m_hMemDC) Gdi().DeleteDC(m_hMemDC);
     if (m_hBitmap) Gdi().DeleteObject(m_hBitmap);
     // The memory variant's block goes with m_pBlock.
+}
+
+void FrameBuffer::BlockFree::operator()(uint8_t* pixels) const {
+    FreeFramePixels(pixels);
 }
 
 int32_t FrameBuffer::DibStride() const {

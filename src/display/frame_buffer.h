@@ -39,8 +39,11 @@ public:
     BITMAPINFO m_bmi{};
 
 private:
-    // The memory variant's pixel block.
-    std::unique_ptr<uint8_t[]> m_pBlock;
+    // The memory variant's pixel block, from AllocateFramePixels.
+    struct BlockFree {
+        void operator()(uint8_t* pixels) const;
+    };
+    std::unique_ptr<uint8_t, BlockFree> m_pBlock;
 };
 
 }  // namespace vt

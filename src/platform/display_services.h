@@ -4,6 +4,8 @@
 // results are those of the Windows calls, so the code reads like the behaviour it implements.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/win_types.h"
 
 namespace vt {
@@ -72,6 +74,19 @@ public:
     virtual int SetBkMode(HDC dc, int mode) = 0;
     // The text in the DC's default font, its top left corner at (x, y).
     virtual BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) = 0;
+
+    // ---- frame memory (ours; Windows has no such call) ----
+
+    // A block of at least `bytes` bytes, zero-filled, for the pixels of a memory frame buffer
+    // (reached through AllocateFramePixels, platform/platform.h). A backend may place it where
+    // the screen reads it without a copy, so that StretchDIBits from it costs no conversion
+    // (X11: a segment shared with the server). nullptr: nothing special, the heap will do.
+    virtual void* AllocFrameBlock(size_t bytes) {
+        (void)bytes;
+        return nullptr;
+    }
+    // Frees a block that AllocFrameBlock gave.
+    virtual void FreeFrameBlock(void* block) { (void)block; }
 };
 
 }  // namespace vt

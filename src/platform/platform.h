@@ -4,6 +4,9 @@
 // aborts with a message.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 namespace vt {
 
 class WindowServices;
@@ -11,6 +14,14 @@ class DisplayServices;
 
 WindowServices& Win();
 DisplayServices& Gdi();
+
+// A zero-filled block of `bytes` bytes for a memory frame buffer's pixels, 64-byte aligned:
+// from the display services in force (which may keep it where the screen reads it without a
+// copy), or from the heap when there are none (the render tool) or they have nothing special.
+// Throws std::bad_alloc when there is no memory. Freed with FreeFramePixels, by whichever
+// services made it, whatever is installed by then; those must outlive the block.
+uint8_t* AllocateFramePixels(size_t bytes);
+void FreeFramePixels(uint8_t* pixels);
 
 // Installs both services until destroyed, then puts back whatever was installed before.
 class PlatformScope {

@@ -1,10 +1,13 @@
-// Pixel conversion between the program's bitmap layouts and X visuals, and the nearest colour
-// a layout shows: pure code, no X server.
+// Pixel conversion between the program's bitmap layouts and X visuals: pure code, no X
+// server. Every fast path is held to the generic path's pixels.
 #include "platform/x11/x11_convert.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace vt {
@@ -100,91 +103,98 @@ TEST(PixelConversionRow, OddWidthsWriteOnlyTheirPixels) {
     }
 }
 
-TEST(PixelConversionRow, ConvertsRectanglesAtTheirStrides) {
-    // A 3 x 2 5-6-5 picture at the DIB stride of 8 bytes into a 4-byte target of stride 16.
-    const uint16_t source[8] = {0xF800, 0x07E0, 0x001F, 0xBEEF, 0xFFFF, 0x0000, 0x0841, 0xBEEF};
-    uint32_t target[8];
-    std::memset(target, 0x5A, sizeof target);
-    PixelConverter converter;
-    ASSERT_TRUE(converter.Prepare(LAYOUT_565, LAYOUT_8888));
-    converter.ConvertRect(reinterpret_cast<const uint8_t*>(source), 8,
-                          reinterpret_cast<uint8_t*>(target), 16, 3, 2);
-    const uint32_t expected[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0x5A5A5A5A,
-                                  0xFFFFFF, 0x000000, 0x080808, 0x5A5A5A5A};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(target[i], expected[i]) << "pixel " << i;
-}
-
-TEST(PixelLayouts, RefusesWhatCannotBeConverted) {
-    EXPECT_FALSE(IsUsableLayout({}));                                 // colour-mapped screen
-    EXPECT_FALSE(IsUsableLayout({0xF800, 0x07E0, 0x001F, 1}));        // 8-bit pixels
-    EXPECT_FALSE(IsUsableLayout({0xF800, 0x0FE0, 0x001F, 2}));        // overlapping masks
-    EXPECT_FALSE(IsUsableLayout({0x1F0000, 0x07E0, 0x001F, 2}));      // mask beyond the pixel
-    EXPECT_FALSE(IsUsableLayout({0xF100, 0x07E0, 0x001F, 2}));        // gap in a mask
+TEST(PixelConversion, RefusesLayoutsItCannotConvert) {
     PixelConverter converter;
     EXPECT_FALSE(converter.Prepare(LAYOUT_565, {}));
+    EXPECT_FALSE(converter.Prepare(LAYOUT_PALETTE8, LAYOUT_565));
+    EXPECT_FALSE(converter.Prepare(LAYOUT_565, {0xF800, 0x0FE0, 0x001F, 2}));
 }
 
-BITMAPINFO Header(WORD bitCount, DWORD compression, DWORD r = 0, DWORD g = 0, DWORD b = 0) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = 4;
-    info.bmiHeader.biHeight = -4;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = bitCount;
-    info.bmiHeader.biCompression = compression;
-    info.bmiColors[0] = r;
-    info.bmiColors[1] = g;
-    info.bmiColors[2] = b;
-    return info;
+// ---- the fast paths against the generic one ----
+
+const PixelLayout LAYOUT_BGR565{0x001F, 0x07E0, 0xF800, 2};
+const PixelLayout LAYOUT_101010{0x3FF00000, 0x000FFC00, 0x000003FF, 4};
+const PixelLayout TARGETS[] = {LAYOUT_555, LAYOUT_565, LAYOUT_BGR565, LAYOUT_888,
+                               LAYOUT_8888, LAYOUT_BGR8888, LAYOUT_101010};
+
+std::string MasksOf(const PixelLayout& layout) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%x/%x/%x in %d bytes", layout.redMask, layout.greenMask,
+                  layout.blueMask, layout.bytesPerPixel);
+    return text;
 }
 
-TEST(PixelLayouts, ReadsTheFrameBufferHeaders) {
-    EXPECT_EQ(LayoutOfHeader(Header(16, BI_RGB)), LAYOUT_555);
-    EXPECT_EQ(LayoutOfHeader(Header(16, BI_BITFIELDS, 0xF800, 0x07E0, 0x001F)), LAYOUT_565);
-    EXPECT_EQ(LayoutOfHeader(Header(24, BI_RGB)), LAYOUT_888);
-    EXPECT_EQ(LayoutOfHeader(Header(32, BI_RGB)), LAYOUT_8888);
-    EXPECT_FALSE(IsUsableLayout(LayoutOfHeader(Header(8, BI_RGB))));
-    EXPECT_FALSE(IsUsableLayout(LayoutOfHeader(Header(16, BI_BITFIELDS))));  // no masks given
+// Converts `values` (packed in `source`) once by the fastest path and once pixel by pixel;
+// the two must agree on every pixel's channels. (Bits outside the channels are no colour: a
+// copy between equal layouts keeps them as they were, the generic path clears them.)
+void ExpectFastEqualsGeneric(const PixelLayout& source, const PixelLayout& target,
+                             const std::vector<uint32_t>& values) {
+    const auto pixels = Pack(values, source.bytesPerPixel);
+    const int count = static_cast<int>(values.size());
+    const int bytes = target.bytesPerPixel;
+    PixelConverter fast, generic;
+    ASSERT_TRUE(fast.Prepare(source, target));
+    ASSERT_TRUE(generic.Prepare(source, target, PixelConverter::Paths::Generic));
+    std::vector<uint8_t> a(values.size() * bytes, 0x11), b(values.size() * bytes, 0x22);
+    fast.ConvertRow(pixels.data(), a.data(), count);
+    generic.ConvertRow(pixels.data(), b.data(), count);
+    const uint32_t channels = target.redMask | target.greenMask | target.blueMask;
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(Unpack(&a[static_cast<size_t>(i) * bytes], bytes) & channels,
+                  Unpack(&b[static_cast<size_t>(i) * bytes], bytes) & channels)
+            << std::hex << "pixel 0x" << values[i] << " from " << MasksOf(source) << " to "
+            << MasksOf(target);
 }
 
-struct NearestCase {
-    const char* name;
-    PixelLayout layout;
-    COLORREF colour;
-    COLORREF expected;
-};
-
-// The program's probe RGB(16, 8, 16) comes back unchanged from 5-6-5 and 24-bit screens and
-// as RGB(8, 0, 8) from 5-5-5 ones, whose 32 levels sit at k x 255 / 31 and which answer the
-// level at or below.
-const NearestCase NEAREST_CASES[] = {
-    {"probe 565", LAYOUT_565, 0x00100810, 0x00100810},
-    {"probe 555", LAYOUT_555, 0x00100810, 0x00080008},
-    {"probe 8888", LAYOUT_8888, 0x00100810, 0x00100810},
-    {"green 4 565", LAYOUT_565, 0x00100410, 0x00100410},
-    {"green 4 555", LAYOUT_555, 0x00100410, 0x00080008},
-    {"white 555", LAYOUT_555, 0x00FFFFFF, 0x00FFFFFF},
-    {"level 2 555", LAYOUT_555, 0x00111111, 0x00101010},  // 2 x 255 / 31 = 16.45
-    {"sevens 565", LAYOUT_565, 0x00070707, 0x00000400},
-    {"sevens 555", LAYOUT_555, 0x00070707, 0x00000000},
-    {"odd 8888", LAYOUT_8888, 0x00FEDCBA, 0x00FEDCBA},
-    {"odd 565", LAYOUT_565, 0x00FEDCBA, 0x00FFDFBD},
-};
-
-class NearestColourCases : public testing::TestWithParam<NearestCase> {};
-
-TEST_P(NearestColourCases, ShowsWhatTheLayoutHolds) {
-    const NearestCase& c = GetParam();
-    EXPECT_EQ(NearestColour(c.layout, c.colour), c.expected) << std::hex << c.colour;
+std::vector<uint32_t> Every16BitValue() {
+    std::vector<uint32_t> all(65536);
+    for (uint32_t w = 0; w < 65536; ++w) all[w] = w;
+    return all;
 }
 
-INSTANTIATE_TEST_SUITE_P(Golden, NearestColourCases, testing::ValuesIn(NEAREST_CASES),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+std::vector<uint32_t> RandomValues(uint32_t mask) {
+    std::mt19937 random(20240601);
+    std::vector<uint32_t> values(100000);
+    for (uint32_t& v : values) v = static_cast<uint32_t>(random()) & mask;
+    values.insert(values.end(), {0u, mask, 0x00FF00FFu & mask, 0xFF00FF00u & mask});
+    return values;
+}
+
+TEST(PixelConversionPaths, EverySixteenBitValueMatchesTheGenericPath) {
+    const auto all = Every16BitValue();
+    for (const PixelLayout& source : {LAYOUT_555, LAYOUT_565, LAYOUT_BGR565})
+        for (const PixelLayout& target : TARGETS) ExpectFastEqualsGeneric(source, target, all);
+}
+
+TEST(PixelConversionPaths, RandomThirtyTwoBitValuesMatchTheGenericPath) {
+    const auto random32 = RandomValues(0xFFFFFFFF), random24 = RandomValues(0xFFFFFF);
+    for (const PixelLayout& source : {LAYOUT_8888, LAYOUT_BGR8888, LAYOUT_101010})
+        for (const PixelLayout& target : TARGETS) ExpectFastEqualsGeneric(source, target, random32);
+    for (const PixelLayout& target : TARGETS) ExpectFastEqualsGeneric(LAYOUT_888, target, random24);
+}
+
+TEST(PixelConversionPaths, PalettePathsMatchTheGenericPath) {
+    std::vector<uint8_t> pixelOf555(32768);
+    for (uint32_t c = 0; c < 32768; ++c) pixelOf555[c] = static_cast<uint8_t>(c * 7 % 253);
+    const struct {
+        PixelLayout source;
+        std::vector<uint32_t> values;
+    } cases[] = {{LAYOUT_555, Every16BitValue()},       {LAYOUT_565, Every16BitValue()},
+                 {LAYOUT_8888, RandomValues(0xFFFFFFFF)}, {LAYOUT_101010, RandomValues(0xFFFFFFFF)},
+                 {LAYOUT_888, RandomValues(0xFFFFFF)}};
+    for (const auto& c : cases) {
+        const auto pixels = Pack(c.values, c.source.bytesPerPixel);
+        const int count = static_cast<int>(c.values.size());
+        PixelConverter fast, generic;
+        ASSERT_TRUE(fast.PrepareToPalette(c.source, pixelOf555));
+        ASSERT_TRUE(generic.PrepareToPalette(c.source, pixelOf555, PixelConverter::Paths::Generic));
+        std::vector<uint8_t> a(c.values.size()), b(c.values.size());
+        fast.ConvertRow(pixels.data(), a.data(), count);
+        generic.ConvertRow(pixels.data(), b.data(), count);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(a[i], b[i]) << std::hex << "pixel 0x" << c.values[i] << " from " << MasksOf(c.source);
+    }
+}
 
 // A colour-mapped screen: to it through the pixel of each 5-5-5 colour, from it through the
 // colour of each pixel.
@@ -223,13 +233,6 @@ TEST(PixelConversionPalette, MapsThroughThe555TableAndBack) {
     EXPECT_EQ(words[3], 0xBEEF);
     EXPECT_FALSE(back.PrepareFromPalette(std::vector<uint32_t>(16), LAYOUT_565));
     EXPECT_FALSE(back.PrepareToPalette(LAYOUT_565, std::vector<uint8_t>(256)));
-}
-
-TEST(PixelLayouts, PixelOfColourPlacesChannelsByMask) {
-    EXPECT_EQ(PixelOfColour(LAYOUT_565, 0x00FFFFFF), 0xFFFFu);
-    EXPECT_EQ(PixelOfColour(LAYOUT_555, 0x00FFFFFF), 0x7FFFu);
-    EXPECT_EQ(PixelOfColour(LAYOUT_8888, 0x00332211), 0x112233u);  // COLORREF is 0x00BBGGRR
-    EXPECT_EQ(PixelOfColour(LAYOUT_565, 0x000000FF), 0xF800u);
 }
 
 TEST(PixelLayouts, SwapsPixelBytes) {

@@ -144,6 +144,26 @@ TEST(X11MemoryDc, StretchDIBitsReadsBottomUpPicturesFromTheirBottom) {
     gdi.DeleteObject(bitmap);
 }
 
+TEST(X11MemoryDc, StretchDIBitsReadsRowsAtTheDibStrideAndWritesOnlyTheRectangle) {
+    X11Display gdi(nullptr);
+    HDC dc = gdi.CreateCompatibleDC(nullptr);
+    const BITMAPINFO target = Header(4, -2, 32);
+    void* bits;
+    HBITMAP bitmap = gdi.CreateDIBSection(dc, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
+    gdi.SelectObject(dc, bitmap);
+    std::memset(bits, 0x5A, 4 * 4 * 2);
+    // 3 x 2 pixels of 5-6-5: rows of 6 bytes padded to the DIB stride of 8.
+    const BITMAPINFO source = Header(3, -2, 16);
+    const auto picture = Picture(3, 2, 16, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x0841});
+    ASSERT_EQ(picture.size(), 16u);
+    EXPECT_EQ(gdi.StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, picture.data(), &source, DIB_RGB_COLORS, SRCCOPY), 2);
+    const uint32_t expected[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0x5A5A5A5A,
+                                  0xFFFFFF, 0x000000, 0x080808, 0x5A5A5A5A};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(PixelAt(bits, 16, i % 4, i / 4, 4), expected[i]) << "pixel " << i;
+    gdi.DeleteDC(dc);
+    gdi.DeleteObject(bitmap);
+}
+
 // ---- on a private server ----
 
 constexpr int SCREEN_W = 320;

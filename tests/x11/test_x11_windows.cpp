@@ -1,7 +1,11 @@
-// The parts of the X11 window services that need no X server: the folders the program keeps
-// its files in, the command line it reads its role from, and the name it knows itself by.
-// Everything that draws or polls is exercised by the end-to-end tests on Xvfb.
+// The parts of the X11 window services that need no dialog: the folders the program keeps
+// its files in, the command line it reads its role from, the name it knows itself by, and
+// (on a private Xvfb) finding another client's window by its name. Everything that draws or
+// polls is exercised by the end-to-end tests on Xvfb.
 #include <gtest/gtest.h>
+// After GoogleTest: Xlib defines None and Status as macros.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -20,6 +24,7 @@
 
 #include "app/role_decision.h"
 #include "platform/x11/x11_windows.h"
+#include "xvfb_server.h"
 
 extern char** environ;
 
@@ -141,7 +146,7 @@ TEST(XdgFolders, MissingBaseIsMadePrivateAndOurFolderReadable) {
     EXPECT_EQ(Mode(temp.Path() / "a/b/velvet-tide"), 0755u);
 }
 
-TEST(XdgFolders, ABufferTooSmallGetsNothingAndIsNotOverrun) {
+TEST(XdgFolders, ABufferTooSmallIsLeftAloneAndToldTheSizeNeeded) {
     TempDir temp;
     ScopedEnv xdg("XDG_DATA_HOME", temp.Path().string());
     X11Windows win(nullptr, 0, nullptr);
@@ -152,13 +157,12 @@ TEST(XdgFolders, ABufferTooSmallGetsNothingAndIsNotOverrun) {
     EXPECT_EQ(win.GetSystemDirectoryA(exact.data(), size), expected.size());
     EXPECT_EQ(std::string(exact.data()), expected);
 
+    // One byte short: the size needed, the terminating NUL counted, and nothing written.
     std::vector<char> shortBuffer(size + 8, '#');
-    EXPECT_EQ(win.GetSystemDirectoryA(shortBuffer.data(), size - 1), 0u);
-    EXPECT_EQ(shortBuffer[0], '\0');
-    EXPECT_EQ(std::string(shortBuffer.begin() + 1, shortBuffer.end()),
-              std::string(size + 7, '#'));
+    EXPECT_EQ(win.GetSystemDirectoryA(shortBuffer.data(), size - 1), size);
+    EXPECT_EQ(std::string(shortBuffer.begin(), shortBuffer.end()), std::string(size + 8, '#'));
 
-    EXPECT_EQ(win.GetSystemDirectoryA(nullptr, 0), 0u);
+    EXPECT_EQ(win.GetSystemDirectoryA(nullptr, 0), size);
 }
 
 TEST(XdgFolders, AFileInTheWayIsAFailure) {
@@ -169,6 +173,32 @@ TEST(XdgFolders, AFileInTheWayIsAFailure) {
     char buffer[250] = "stale";
     EXPECT_EQ(win.GetWindowsDirectoryA(buffer, sizeof buffer), 0u);
     EXPECT_EQ(buffer[0], '\0');
+}
+
+// ---- finding windows ----
+
+// Windows compares the name without regard to case; a name that differs otherwise, or a
+// window that has the name only as its icon's, is no match.
+TEST(FindWindow, FindsAnotherClientsWindowByItsNameInAnyCase) {
+    static XvfbServer server(64, 48, 24);
+    if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
+    Display* other = XOpenDisplay(server.Name().c_str());
+    Display* ours = XOpenDisplay(server.Name().c_str());
+    ASSERT_TRUE(other && ours);
+    const Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XStoreName(other, window, "Velvet Tide Setup");
+    XSync(other, False);
+    {
+        X11Windows win(ours, 0, nullptr);
+        for (const char* name : {"Velvet Tide Setup", "VELVET TIDE SETUP", "velvet tide setup"})
+            EXPECT_EQ(win.FindWindowA(nullptr, name), reinterpret_cast<HWND>(window)) << name;
+        for (const char* name : {"Velvet Tide", "Velvet Tide Setup ", "Velvet_Tide Setup"})
+            EXPECT_EQ(win.FindWindowA(nullptr, name), nullptr) << name;
+        EXPECT_EQ(win.FindWindowA(nullptr, nullptr), nullptr);
+    }
+    XCloseDisplay(ours);
+    XDestroyWindow(other, window);
+    XCloseDisplay(other);
 }
 
 // ---- command line and executable name ----

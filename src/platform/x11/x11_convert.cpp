@@ -1,34 +1,10 @@
 #include "platform/x11/x11_convert.h"
 
-#include <bit>
 #include <cstring>
 
 namespace vt {
 
 namespace {
-
-int MaskShift(uint32_t mask) { return mask ? std::countr_zero(mask) : 0; }
-int MaskBits(uint32_t mask) { return std::popcount(mask); }
-
-bool IsContiguous(uint32_t mask) {
-    if (mask == 0) return false;
-    const uint32_t low = mask >> MaskShift(mask);
-    return (low & (low + 1)) == 0;
-}
-
-// Widens or narrows an n-bit channel value to m bits: narrowing keeps the top bits, widening
-// repeats them, so that full intensity stays full (31 of 5 bits becomes 255 of 8).
-uint32_t Rescale(uint32_t value, int n, int m) {
-    if (n <= 0 || m <= 0) return 0;
-    if (m <= n) return value >> (n - m);
-    uint32_t wide = 0;
-    int filled = 0;
-    while (filled < m) {
-        wide = (wide << n) | value;
-        filled += n;
-    }
-    return wide >> (filled - m);
-}
 
 uint32_t LoadPixel(const uint8_t* p, int bytes) {
     switch (bytes) {
@@ -81,55 +57,6 @@ uint32_t Recode(uint32_t pixel, const PixelLayout& source, const PixelLayout& ta
 
 }  // namespace
 
-bool IsUsableLayout(const PixelLayout& layout) {
-    if (layout.bytesPerPixel < 2 || layout.bytesPerPixel > 4) return false;
-    const uint64_t room = (uint64_t{1} << (8 * layout.bytesPerPixel)) - 1;
-    uint32_t seen = 0;
-    for (const auto member : MASKS) {
-        const uint32_t mask = layout.*member;
-        if (!IsContiguous(mask) || mask > room || (mask & seen)) return false;
-        seen |= mask;
-    }
-    return true;
-}
-
-PixelLayout LayoutOfHeader(const BITMAPINFO& info) {
-    const BITMAPINFOHEADER& h = info.bmiHeader;
-    if (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32))
-        return {info.bmiColors[0], info.bmiColors[1], info.bmiColors[2], h.biBitCount / 8};
-    if (h.biCompression != BI_RGB) return {};
-    switch (h.biBitCount) {
-    case 16: return LAYOUT_555;
-    case 24: return LAYOUT_888;
-    case 32: return LAYOUT_8888;
-    default: return {};
-    }
-}
-
-COLORREF NearestColour(const PixelLayout& layout, COLORREF colour) {
-    const bool fiveFiveFive = MaskBits(layout.redMask) == 5 && MaskBits(layout.greenMask) == 5 &&
-                              MaskBits(layout.blueMask) == 5;
-    COLORREF shown = 0;
-    for (int c = 0; c < 3; ++c) {  // COLORREF holds red, green, blue from the low byte up
-        const uint32_t value = (colour >> (8 * c)) & 0xFF;
-        const int bits = MaskBits(layout.*MASKS[c]);
-        const uint32_t level = fiveFiveFive ? value * 31 / 255 * 255 / 31
-                                            : Rescale(Rescale(value, 8, bits), bits, 8);
-        shown |= level << (8 * c);
-    }
-    return shown;
-}
-
-uint32_t PixelOfColour(const PixelLayout& layout, COLORREF colour) {
-    uint32_t pixel = 0;
-    for (int c = 0; c < 3; ++c) {
-        const uint32_t mask = layout.*MASKS[c];
-        const uint32_t value = (colour >> (8 * c)) & 0xFF;
-        pixel |= (Rescale(value, 8, MaskBits(mask)) << MaskShift(mask)) & mask;
-    }
-    return pixel;
-}
-
 void SwapPixelBytes(uint8_t* pixels, int count, int bytesPerPixel) {
     for (int i = 0; i < count; ++i) {
         uint8_t* p = pixels + static_cast<long>(i) * bytesPerPixel;
@@ -141,7 +68,7 @@ void SwapPixelBytes(uint8_t* pixels, int count, int bytesPerPixel) {
     }
 }
 
-bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& target) {
+bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& target, Paths paths) {
     m_bReady = false;
     if (!IsUsableLayout(source) || !IsUsableLayout(target)) return false;
     m_source = source;
@@ -151,7 +78,9 @@ bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& targe
     for (const auto member : MASKS) narrowsOnly = narrowsOnly && MaskBits(target.*member) <= MaskBits(source.*member);
     SetShifts(source, target);
 
-    if (source == target) {
+    if (paths == Paths::Generic) {
+        m_path = Path::Generic;
+    } else if (source == target) {
         m_path = Path::Copy;
     } else if (source.bytesPerPixel == 2) {
         m_path = Path::Table16;
@@ -179,13 +108,16 @@ void PixelConverter::SetShifts(const PixelLayout& source, const PixelLayout& tar
     }
 }
 
-bool PixelConverter::PrepareToPalette(const PixelLayout& source, const std::vector<uint8_t>& pixelOf555) {
+bool PixelConverter::PrepareToPalette(const PixelLayout& source, const std::vector<uint8_t>& pixelOf555,
+                                      Paths paths) {
     m_bReady = false;
     if (!IsUsableLayout(source) || pixelOf555.size() != 32768) return false;
     m_source = source;
     m_target = LAYOUT_PALETTE8;
     m_palette = pixelOf555;
-    if (source.bytesPerPixel == 2) {
+    if (paths == Paths::Generic) {
+        m_path = Path::GenericToPalette;
+    } else if (source.bytesPerPixel == 2) {
         // One table from the source word straight to the screen pixel.
         m_path = Path::Table16;
         m_table.resize(65536);
@@ -225,14 +157,9 @@ void PixelConverter::ConvertRow(const uint8_t* source, uint8_t* target, int coun
     case Path::Shift32: RowShift32(source, target, count); return;
     case Path::Generic: RowGeneric(source, target, count); return;
     case Path::ToPalette32: RowToPalette32(source, target, count); return;
+    case Path::GenericToPalette: RowGenericToPalette(source, target, count); return;
     case Path::FromPalette: RowFromPalette(source, target, count); return;
     }
-}
-
-void PixelConverter::ConvertRect(const uint8_t* source, long sourceStride, uint8_t* target,
-                                 long targetStride, int width, int height) const {
-    for (int y = 0; y < height; ++y)
-        ConvertRow(source + y * sourceStride, target + y * targetStride, width);
 }
 
 void PixelConverter::RowTable16(const uint8_t* source, uint8_t* target, int count) const {
@@ -291,6 +218,12 @@ void PixelConverter::RowToPalette32(const uint8_t* source, uint8_t* target, int 
                                (((p >> b.right) << b.left) & b.mask);
         target[i] = m_palette[index];
     }
+}
+
+void PixelConverter::RowGenericToPalette(const uint8_t* source, uint8_t* target, int count) const {
+    const int bytes = m_source.bytesPerPixel;
+    for (int i = 0; i < count; ++i)
+        target[i] = m_palette[Recode(LoadPixel(source + static_cast<long>(i) * bytes, bytes), m_source, LAYOUT_555)];
 }
 
 void PixelConverter::RowFromPalette(const uint8_t* source, uint8_t* target, int count) const {

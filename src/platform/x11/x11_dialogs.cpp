@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/common/window_answers.h"
 #include "platform/x11/x11_icon.h"
 
 namespace vt {
@@ -423,9 +424,11 @@ LRESULT X11Dialog::SendToControl(Control& control, UINT message, WPARAM wParam, 
         if (auto* check = dynamic_cast<Fl_Check_Button*>(control.widget)) return check->value();
         return 0;
     case BM_SETCHECK:
-        // FLTK has no third state: an indeterminate box shows as checked.
+        // Held to what the box's style allows, as Windows holds it: a two-state box asked
+        // for the third state (indeterminate) is checked. FLTK has no third state to show, so
+        // a three-state box shows and reads back its third state as checked too.
         if (auto* check = dynamic_cast<Fl_Check_Button*>(control.widget))
-            check->value(wParam != 0 ? 1 : 0);
+            check->value(CheckStateAfterSet(control.style, wParam) != 0 ? 1 : 0);
         return 0;
     case EM_SETSEL:
         if (control.buffer) {

@@ -19,7 +19,9 @@
 #include <vector>
 
 #include "platform/x11/x11_convert.h"
-#include "platform/x11/x11_frame_pacer.h"
+#include "platform/common/blit_clip.h"
+#include "platform/common/dib_format.h"
+#include "platform/common/frame_pacing.h"
 
 namespace vt {
 
@@ -72,35 +74,6 @@ PixelView ViewOf(BitmapObject& bitmap) {
     view.step = bitmap.topDown ? bitmap.stride : -bitmap.stride;
     view.top = bitmap.pixels.get() + (bitmap.topDown ? 0 : (bitmap.height - 1) * bitmap.stride);
     return view;
-}
-
-// A copy of w x h pixels from (sx, sy) to (dx, dy), cut so that it stays inside a source of
-// sw x sh and a target of dw x dh. False when nothing is left. Done in 64 bits so that no
-// argument, however large, overflows.
-struct CopyRect {
-    int dx, dy, sx, sy, w, h;
-};
-
-bool ClipCopy(long long dx, long long dy, long long sx, long long sy, long long w, long long h,
-              long long dw, long long dh, long long sw, long long sh, CopyRect& out) {
-    if (w <= 0 || h <= 0) return false;
-    auto cut = [](long long& d, long long& s, long long& n, long long dn, long long sn) {
-        if (s < 0) { d -= s; n += s; s = 0; }
-        if (d < 0) { s -= d; n += d; d = 0; }
-        n = std::min({n, sn - s, dn - d});
-    };
-    cut(dx, sx, w, dw, sw);
-    cut(dy, sy, h, dh, sh);
-    if (w <= 0 || h <= 0) return false;
-    out = {static_cast<int>(dx), static_cast<int>(dy), static_cast<int>(sx),
-           static_cast<int>(sy), static_cast<int>(w), static_cast<int>(h)};
-    return true;
-}
-
-// The standard DIB stride (rows rounded up to four bytes), or -1 when it doesn't fit.
-long DibStride(long long width, int bitCount) {
-    const long long stride = (width * bitCount + 31) / 32 * 4;
-    return stride > 0 && stride < (1LL << 30) ? static_cast<long>(stride) : -1;
 }
 
 // ---- X error trap ----
@@ -156,8 +129,6 @@ void SleepUntilNs(int64_t deadline) {
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
     }
 }
-
-constexpr double DEFAULT_REFRESH_HZ = 60.0;
 
 }  // namespace
 
@@ -232,8 +203,8 @@ struct X11Display::State {
     void FreeImage();
     bool CreateShmImage(int width, int height);
     void Pace();
-    bool PutToScreen(DcObject& dc, const PixelView& source, const CopyRect& r);
-    bool GetFromScreen(const PixelView& target, const CopyRect& r);
+    bool PutToScreen(DcObject& dc, const PixelView& source, const BlitRect& r);
+    bool GetFromScreen(const PixelView& target, const BlitRect& r);
 };
 
 const PixelConverter* X11Display::State::ConverterFor(const PixelLayout& source,
@@ -377,17 +348,16 @@ bool IsSideways(Rotation rotation) { return rotation & (RR_Rotate_90 | RR_Rotate
 }  // namespace
 
 void X11Display::State::MeasureRefresh() {
-    refreshHz = DEFAULT_REFRESH_HZ;
+    double hz = 0;  // a mode that doesn't say
     if (hasRandr) {
         RandrView view;
         if (FindOutputInUse(display, root, view) && view.crtcInfo->mode) {
             const XRRModeInfo* mode = ModeById(view.res, view.crtcInfo->mode);
-            const double hz = mode ? RefreshOf(*mode) : 0;
-            // Anything outside what a display can really do is a mode that doesn't say.
-            if (hz >= 20 && hz <= 500) refreshHz = hz;
+            if (mode) hz = RefreshOf(*mode);
         }
     }
-    pacer.SetPeriod(static_cast<int64_t>(1e9 / refreshHz));
+    refreshHz = UsableRefreshHz(hz);
+    pacer.SetPeriod(RefreshPeriodNs(refreshHz));
     pacer.Restart();  // a new mode, a new rhythm
 }
 
@@ -482,7 +452,7 @@ void X11Display::State::Pace() {
     if (shown > now) SleepUntilNs(shown);
 }
 
-bool X11Display::State::PutToScreen(DcObject& dc, const PixelView& source, const CopyRect& r) {
+bool X11Display::State::PutToScreen(DcObject& dc, const PixelView& source, const BlitRect& r) {
     const PixelConverter* converter = ConverterFor(source.layout, layout);
     if (!converter || !EnsureImage(r.w, r.h)) return false;
     auto* data = reinterpret_cast<uint8_t*>(image->data);
@@ -503,7 +473,7 @@ bool X11Display::State::PutToScreen(DcObject& dc, const PixelView& source, const
     return true;
 }
 
-bool X11Display::State::GetFromScreen(const PixelView& target, const CopyRect& r) {
+bool X11Display::State::GetFromScreen(const PixelView& target, const BlitRect& r) {
     // A colour map's cells can change at any time: its converter is made for each copy.
     PixelConverter fromPalette;
     const PixelConverter* converter =
@@ -672,21 +642,16 @@ HBITMAP X11Display::CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT us
         s.Unsupported(1u << 0, "a DIB section in a file mapping");
         return nullptr;
     }
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    const PixelLayout layout = LayoutOfHeader(*info);
-    const long stride = DibStride(h.biWidth, h.biBitCount);
-    const long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
-    if (!IsUsableLayout(layout) || h.biPlanes != 1 || h.biWidth <= 0 || rows == 0 ||
-        stride < 0 || rows * stride > (1LL << 31))
-        return nullptr;
+    const DibFormat format = DescribeDib(*info);
+    if (!format.HasPixels() || info->bmiHeader.biPlanes != 1) return nullptr;
 
     auto bitmap = std::make_unique<BitmapObject>();
-    bitmap->layout = layout;
-    bitmap->width = h.biWidth;
-    bitmap->height = static_cast<int>(rows);
-    bitmap->stride = stride;
-    bitmap->topDown = h.biHeight < 0;
-    bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(rows * stride)]());
+    bitmap->layout = format.layout;
+    bitmap->width = format.width;
+    bitmap->height = format.rows;
+    bitmap->stride = static_cast<long>(format.stride);
+    bitmap->topDown = !format.bottomUp;
+    bitmap->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(format.Bytes())]());
     if (!bitmap->pixels) return nullptr;
     if (bits) *bits = bitmap->pixels.get();
     s.bitmaps.push_back(std::move(bitmap));
@@ -739,8 +704,8 @@ BOOL X11Display::BitBlt(HDC dstHandle, int x, int y, int cx, int cy, HDC srcHand
         s.Unsupported(1u << 5, "a mirrored BitBlt");
         return FALSE;
     }
-    CopyRect r;
-    if (!ClipCopy(x, y, x1, y1, cx, cy, dw, dh, sw, sh, r)) return TRUE;  // nothing to copy
+    BlitRect r;
+    if (!ClipBlit(x, y, x1, y1, cx, cy, dw, dh, sw, sh, r)) return TRUE;  // nothing to copy
 
     if (dst->isScreen && src->isScreen) {
         XCopyArea(s.display, s.root, s.root, dst->gc, r.sx, r.sy, static_cast<unsigned>(r.w),
@@ -783,30 +748,23 @@ int X11Display::StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, i
         s.Unsupported(1u << 2, "a scaled, mirrored or empty StretchDIBits");
         return 0;
     }
-    const BITMAPINFOHEADER& h = info->bmiHeader;
-    PixelView source;
-    source.layout = LayoutOfHeader(*info);
-    const long stride = DibStride(h.biWidth, h.biBitCount);
-    const long long rows = h.biHeight < 0 ? -static_cast<long long>(h.biHeight) : h.biHeight;
-    if (!IsUsableLayout(source.layout) || h.biWidth <= 0 || rows == 0 || rows > (1 << 30) ||
-        stride < 0)
-        return 0;
+    const DibFormat format = DescribeDib(*info);
+    if (!format.HasPixels()) return 0;
     // The source is read at the DIB stride, top row first or last as the header says; the
-    // caller's buffer holds `rows` rows of it.
-    auto* base = static_cast<uint8_t*>(const_cast<void*>(bits));
-    source.width = h.biWidth;
-    source.height = static_cast<int>(rows);
-    const bool topDown = h.biHeight < 0;
-    source.step = topDown ? stride : -stride;
-    source.top = base + (topDown ? 0 : (rows - 1) * stride);
-    // A bottom-up DIB counts the source's y from its bottom row.
-    const long long top = topDown ? ySrc : rows - static_cast<long long>(ySrc) - srcHeight;
+    // caller's buffer holds the rows the header declares, and nothing past them is read.
+    PixelView source;
+    source.layout = format.layout;
+    source.width = format.width;
+    source.height = format.rows;
+    source.step = static_cast<long>(format.RowStep());
+    source.top = static_cast<uint8_t*>(const_cast<void*>(bits)) + format.RowOffset(0);
+    const int64_t top = format.SourceTop(ySrc, srcHeight);
 
     if (!dc->isScreen) {
         if (!dc->bitmap) return 0;
-        CopyRect r;
+        BlitRect r;
         const PixelView to = ViewOf(*dc->bitmap);
-        if (ClipCopy(xDest, yDest, xSrc, top, srcWidth, srcHeight, to.width, to.height,
+        if (ClipBlit(xDest, yDest, xSrc, top, srcWidth, srcHeight, to.width, to.height,
                      source.width, source.height, r)) {
             const PixelConverter* converter = s.ConverterFor(source.layout, to.layout);
             if (!converter) return 0;
@@ -815,8 +773,8 @@ int X11Display::StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, i
         }
         return srcHeight;
     }
-    CopyRect r;
-    if (!ClipCopy(xDest, yDest, xSrc, top, srcWidth, srcHeight, s.rootWidth, s.rootHeight,
+    BlitRect r;
+    if (!ClipBlit(xDest, yDest, xSrc, top, srcWidth, srcHeight, s.rootWidth, s.rootHeight,
                   source.width, source.height, r))
         return srcHeight;  // all of it off the screen or outside the picture: nothing to do
     return s.PutToScreen(*dc, source, r) ? srcHeight : 0;

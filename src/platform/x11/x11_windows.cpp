@@ -24,6 +24,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/common/window_answers.h"
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_session.h"
@@ -110,7 +111,7 @@ bool WindowHasName(Display* display, Window window, const char* title) {
     bool found = false;
     char* name = nullptr;
     if (XFetchName(display, window, &name) && name) {
-        found = std::strcmp(name, title) == 0;
+        found = SameWindowName(name, title);
         XFree(name);
     }
     if (found) return true;
@@ -125,7 +126,7 @@ bool WindowHasName(Display* display, Window window, const char* title) {
                            &count, &after, &data) == Success &&
         data) {
         found = type == utf8 && format == 8 &&
-                std::string(reinterpret_cast<char*>(data), count) == title;
+                SameWindowName(std::string_view(reinterpret_cast<char*>(data), count), title);
         XFree(data);
     }
     return found;
@@ -221,25 +222,28 @@ UINT X11Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
 }
 
 // $variable/velvet-tide, or ~/fallback/velvet-tide when the variable is unset or not an
-// absolute path; made if missing (the base private, as the XDG rules want it).
+// absolute path; made if missing (the base private, as the XDG rules want it). A buffer too
+// small is answered with the size needed, as Windows answers it; a folder that cannot be made
+// with 0 and an empty buffer.
 UINT X11Windows::XdgDirectory(const char* variable, const char* fallback, char* buffer,
                               UINT size) {
-    if (buffer && size > 0) buffer[0] = 0;
+    auto fail = [&] {
+        if (buffer && size > 0) buffer[0] = 0;
+        return UINT{0};
+    };
     const char* value = std::getenv(variable);
     std::string base;
     if (value && value[0] == '/') {
         base = value;
     } else {
         std::string home = HomeDirectory();
-        if (home.empty()) return 0;
+        if (home.empty()) return fail();
         base = home + fallback;
     }
     base = WithoutTrailingSlashes(base);
     std::string folder = (base == "/" ? "" : base) + "/velvet-tide";
-    if (!MakeDirectories(base, 0700) || !MakeDirectories(folder, 0755)) return 0;
-    if (!buffer || folder.size() + 1 > size) return 0;
-    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-    return static_cast<UINT>(folder.size());
+    if (!MakeDirectories(base, 0700) || !MakeDirectories(folder, 0755)) return fail();
+    return AnswerPath(folder, buffer, size);
 }
 
 BOOL X11Windows::Enable3dControlsStatic() { return TRUE; }

@@ -1,11 +1,18 @@
 // When each frame may go to the screen so that frames follow the display's refresh: the
-// deadline arithmetic alone, on a clock the caller reads, so that it can be checked without
-// waiting. The display backend sleeps until the time it is given.
+// deadline arithmetic, and the wait on a clock the caller gives, so that it can be checked
+// without waiting. A backend whose puts are paced sleeps on its real clock.
 #pragma once
 
 #include <cstdint>
 
 namespace vt {
+
+// A refresh rate no display really has (outside 20..500 Hz, or none) is a mode that doesn't
+// say: frames then go at 60 Hz.
+constexpr double DEFAULT_REFRESH_HZ = 60.0;
+double UsableRefreshHz(double hz);
+// The refresh period of a rate, in nanoseconds (of the usable rate).
+int64_t RefreshPeriodNs(double hz);
 
 class FramePacer {
 public:
@@ -31,5 +38,21 @@ private:
     int64_t m_nLastShownNs = 0;
     bool m_bShownBefore = false;
 };
+
+// The clock a paced put waits on, in nanoseconds of a monotonic time.
+class PaceClock {
+public:
+    virtual ~PaceClock() = default;
+    virtual int64_t NowNs() = 0;
+    // Returns no earlier than `deadline`.
+    virtual void SleepUntilNs(int64_t deadline) = 0;
+};
+
+// Holds a frame that is ready now until its show time.
+inline void WaitForShowTime(FramePacer& pacer, PaceClock& clock) {
+    const int64_t now = clock.NowNs();
+    const int64_t shown = pacer.ShowTime(now);
+    if (shown > now) clock.SleepUntilNs(shown);
+}
 
 }  // namespace vt

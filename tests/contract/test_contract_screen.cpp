@@ -1,0 +1,66 @@
+// The screen itself: its measures and nearest colours at each depth (the program tells the two
+// 16-bit formats apart by GetNearestColor alone), and puts that may wait for the next refresh.
+#include <chrono>
+
+#include "contract_support.h"
+
+namespace vt::contract {
+namespace {
+
+// ---- nearest colour ----
+
+class ContractNearestColour : public ContractDepthTest {};
+
+TEST_P(ContractNearestColour, TellsTheScreensFormatApart) {
+    CONTRACT_CASE(Clause::NearestColour);
+    // Both 16-bit formats say 16; only the nearest colour tells 5-5-5 from 5-6-5.
+    EXPECT_EQ(Gdi().GetDeviceCaps(Screen(), BITSPIXEL), Depth() == 24 ? 24 : 16);
+    // The program's probe: red 16, green 8, blue 16. A 5-6-5 or true-colour screen shows it
+    // as it is; a 5-5-5 one cannot.
+    const COLORREF probe = 0x00100810;
+    if (Depth() == 15) {
+        EXPECT_NE(Gdi().GetNearestColor(Screen(), probe), probe);
+    } else {
+        EXPECT_EQ(Gdi().GetNearestColor(Screen(), probe), probe);
+    }
+    // Every screen shows black, white and the pure colours exactly.
+    for (COLORREF pure : {0x000000u, 0xFFFFFFu, 0x0000FFu, 0x00FF00u, 0xFF0000u})
+        EXPECT_EQ(Gdi().GetNearestColor(Screen(), pure), pure) << std::hex << pure;
+    // True colour shows every colour as it is.
+    if (Depth() == 24) {
+        EXPECT_EQ(Gdi().GetNearestColor(Screen(), 0x00123456), 0x00123456u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ContractNearestColour,
+                         testing::Combine(testing::ValuesIn(ContractBackends()),
+                                          testing::Values(15, 16, 24)),
+                         BackendDepthName);
+
+// ---- pacing ----
+
+class ContractPacing : public ContractTest {};
+
+// A put to the screen may wait for the display's next refresh. On a backend that paces, N
+// puts in a row take at least N - 1 refresh periods (the first may go at once). Only this
+// lower bound is checked: how much longer a busy machine takes is no business of the contract.
+TEST_P(ContractPacing, PutsInARowAreAtLeastARefreshApart) {
+    CONTRACT_CASE(Clause::Pacing);
+    const int64_t period = Backend().PacingPeriodNs();
+    if (period <= 0) GTEST_SKIP() << GetParam()->Name() << ": puts to the screen never wait";
+    const Picture frame(16, 8, BLUE);
+    constexpr int PUTS = 6;
+    // From before the first put to after the last: each put goes at least a period after the
+    // one before, and none returns before it went.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < PUTS; ++i) ASSERT_NE(Put(frame, 0, 0), 0);
+    const int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(elapsed, (PUTS - 1) * period)
+        << PUTS << " puts took " << elapsed << " ns; the refresh period is " << period << " ns";
+}
+
+CONTRACT_BACKENDS(ContractPacing);
+
+}  // namespace
+}  // namespace vt::contract

@@ -144,6 +144,8 @@ int ContractFixture::PutPart(const Picture& picture, int x, int y, int width, in
                                picture.pixels.data(), &picture.info, DIB_RGB_COLORS, SRCCOPY);
 }
 
+void PrintTo(const ContractBackendFactory* factory, std::ostream* out) { *out << factory->Name(); }
+
 std::string BackendName(const testing::TestParamInfo<const ContractBackendFactory*>& info) {
     return info.param->Name();
 }

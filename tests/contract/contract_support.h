@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -125,6 +126,9 @@ protected:
     int Depth() const { return std::get<1>(GetParam()); }
     std::string Begin(Clause clause) { return Start(std::get<0>(GetParam()), clause, Depth()); }
 };
+
+// A failing case names its backend rather than the factory's address.
+void PrintTo(const ContractBackendFactory* factory, std::ostream* out);
 
 std::string BackendName(const testing::TestParamInfo<const ContractBackendFactory*>& info);
 std::string BackendDepthName(

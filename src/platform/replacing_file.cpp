@@ -1,26 +1,22 @@
 #include "platform/replacing_file.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace vt {
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-}
 
 // A name beside `target` that no other writer (of this or another process) is likely to pick;
 // the exclusive open below turns a collision into another try instead of a shared file.
@@ -35,104 +31,178 @@ std::string TempNameFor(const std::string& target, unsigned attempt) {
     return target + suffix;
 }
 
-// Opens a new file for writing without ever opening one that exists already. Made by fopen,
-// so it gets the permissions any new file of the user gets.
-std::FILE* OpenFreshFile(const std::string& target, std::string& tempPath) {
-    constexpr unsigned ATTEMPTS = 16;
-    for (unsigned attempt = 0; attempt < ATTEMPTS; ++attempt) {
-        std::string name = TempNameFor(target, attempt);
+constexpr unsigned NAME_ATTEMPTS = 16;
+
 #ifdef _WIN32
-        // The old msvcrt.dll knows no "x" mode; a check first is good enough for files that
-        // only this user's program writes.
+
+bool FileExists(const std::string& path) {
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
+// Opens a new file for writing without ever opening one that exists already. The old
+// msvcrt.dll knows no "x" mode; a check first is good enough for files that only this user's
+// program writes.
+std::FILE* OpenFreshFile(const std::string& target, std::string& tempPath, int& error) {
+    for (unsigned attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        std::string name = TempNameFor(target, attempt);
         if (FileExists(name)) continue;
+        errno = 0;
         std::FILE* f = std::fopen(name.c_str(), "wb");
-#else
-        std::FILE* f = std::fopen(name.c_str(), "wbx");
-#endif
         if (f != nullptr) {
             tempPath = std::move(name);
             return f;
         }
+        error = errno ? errno : EACCES;
         if (!FileExists(name)) return nullptr;  // the directory refuses us: trying again won't help
     }
+    error = EEXIST;
     return nullptr;
 }
 
-// Puts the finished temporary file in the target's place.
-bool MoveOver(const std::string& tempPath, const std::string& target) {
-#ifdef _WIN32
-    // Windows' rename refuses an existing target. Move the old file aside first, so that a
-    // failing second rename can put it back instead of leaving no file at all.
-    if (std::rename(tempPath.c_str(), target.c_str()) == 0) return true;
+// Windows' rename refuses an existing target. Move the old file aside first, so that a
+// failing second rename can put it back instead of leaving no file at all.
+int MoveOver(const std::string& tempPath, const std::string& target) {
+    if (std::rename(tempPath.c_str(), target.c_str()) == 0) return 0;
     const std::string aside = tempPath + ".old";
-    if (std::rename(target.c_str(), aside.c_str()) != 0) return false;
+    if (std::rename(target.c_str(), aside.c_str()) != 0) return errno ? errno : EACCES;
     if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
+        const int error = errno ? errno : EACCES;
         std::rename(aside.c_str(), target.c_str());
-        return false;
+        return error;
     }
     std::remove(aside.c_str());
-    return true;
+    return 0;
+}
+
+// An existing target that may not be written is left alone, as an open for writing would
+// have refused it.
+int RefusalOf(const std::string& target) {
+    if (!FileExists(target)) return 0;
+    std::FILE* f = std::fopen(target.c_str(), "r+b");
+    if (f == nullptr) return errno ? errno : EACCES;
+    std::fclose(f);
+    return 0;
+}
+
 #else
-    // POSIX rename replaces the target atomically: a reader sees the old file or the new one.
-    return std::rename(tempPath.c_str(), target.c_str()) == 0;
-#endif
+
+// The target's permission bits, or -1 when there is no such file yet.
+int ExistingMode(const std::string& target) {
+    struct stat st;
+    return stat(target.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+// Opens a new file for writing without ever opening one that exists already. It starts
+// private when it is to take over an existing file's permissions (so that it is never more
+// open than the old file, even for a moment); otherwise it is made with the permissions any
+// new file of the user gets.
+std::FILE* OpenFreshFile(const std::string& target, std::string& tempPath, int& error) {
+    const int keep = ExistingMode(target);
+    for (unsigned attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+        std::string name = TempNameFor(target, attempt);
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+                            keep >= 0 ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            error = errno;  // the directory refuses us: trying again won't help
+            return nullptr;
+        }
+        tempPath = std::move(name);
+        std::FILE* f = nullptr;
+        if (keep >= 0 && fchmod(fd, static_cast<mode_t>(keep)) != 0) {
+            error = errno;
+        } else if ((f = fdopen(fd, "wb")) == nullptr) {
+            error = errno;
+        }
+        if (f == nullptr) close(fd);  // the caller removes the file by its name
+        return f;
+    }
+    error = EEXIST;
+    return nullptr;
+}
+
+// POSIX rename replaces the target atomically: a reader sees the old file or the new one.
+int MoveOver(const std::string& tempPath, const std::string& target) {
+    return std::rename(tempPath.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 // An existing target that may not be written (a settings file the user made read-only) is
-// left alone, as an open for writing would have refused it.
-bool MayReplace(const std::string& target) {
-    if (!FileExists(target)) return true;
-    std::FILE* f = std::fopen(target.c_str(), "r+b");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
-}
-
-#ifndef _WIN32
-// Through a symbolic link the file it names is replaced, not the link.
-std::string ResolveLinks(const std::string& target) {
-    char* real = realpath(target.c_str(), nullptr);
-    if (real == nullptr) return target;  // no such file yet: it will be made as named
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
-
-// The new file keeps the old one's permissions rather than the defaults of a new file.
-void KeepPermissions(const std::string& target, std::FILE* file) {
+// left alone, as an open for writing would have refused it; a folder is no file to replace.
+int RefusalOf(const std::string& target) {
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) fchmod(fileno(file), st.st_mode & 07777);
+    if (stat(target.c_str(), &st) != 0) return 0;  // nothing there yet
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
+
 #endif
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string target) : m_strTarget(std::move(target)) {
-#ifndef _WIN32
-    m_strTarget = ResolveLinks(m_strTarget);
+std::string ReplacingFile::FollowLinks(const std::string& path, int& error) {
+    error = 0;
+#ifdef _WIN32
+    return path;  // links are rare there, and fopen follows the ones there are
+#else
+    // As many links as the kernel itself follows on one path before it gives up.
+    constexpr int MAX_LINKS = 40;
+    std::string name = path;
+    for (int hops = 0; hops <= MAX_LINKS; ++hops) {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+        std::vector<char> held(static_cast<size_t>(st.st_size) + 2);
+        const ssize_t n = readlink(name.c_str(), held.data(), held.size());
+        if (n < 0 || static_cast<size_t>(n) >= held.size()) return name;  // changed under us
+        const std::string link(held.data(), static_cast<size_t>(n));
+        const size_t slash = name.rfind('/');
+        if (link.empty() || link[0] == '/' || slash == std::string::npos) {
+            name = link;
+        } else {
+            name = name.substr(0, slash + 1) + link;
+        }
+    }
+    error = ELOOP;
+    return path;
 #endif
-    if (!MayReplace(m_strTarget)) return;
-    m_pFile = OpenFreshFile(m_strTarget, m_strTempPath);
-#ifndef _WIN32
-    if (m_pFile != nullptr) KeepPermissions(m_strTarget, m_pFile);
-#endif
+}
+
+ReplacingFile::ReplacingFile(std::string target) {
+    int error = 0;
+    m_strTarget = FollowLinks(target, error);
+    if (error == 0) error = RefusalOf(m_strTarget);
+    if (error == 0) m_pFile = OpenFreshFile(m_strTarget, m_strTempPath, error);
+    if (m_pFile == nullptr) Fail(error ? error : EIO);
 }
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
 bool ReplacingFile::Commit() {
-    if (m_pFile == nullptr) return false;
-    bool ok = std::ferror(m_pFile) == 0;
-    ok = std::fflush(m_pFile) == 0 && ok;
-    ok = std::fclose(m_pFile) == 0 && ok;  // a full disk may only show up here
-    m_pFile = nullptr;
-    if (ok) ok = MoveOver(m_strTempPath, m_strTarget);
-    if (ok) {
-        m_strTempPath.clear();
-    } else {
-        Discard();
+    if (m_pFile == nullptr) {
+        if (m_nError == 0) m_nError = EBADF;  // committed already
+        return false;
     }
-    return ok;
+    int error = std::ferror(m_pFile) ? EIO : 0;
+    errno = 0;
+    if (std::fflush(m_pFile) != 0 && error == 0) error = errno ? errno : EIO;
+    errno = 0;
+    if (std::fclose(m_pFile) != 0 && error == 0) error = errno ? errno : EIO;  // a full disk may only show up here
+    m_pFile = nullptr;
+    if (error == 0) error = MoveOver(m_strTempPath, m_strTarget);
+    if (error != 0) {
+        Fail(error);
+        return false;
+    }
+    m_strTempPath.clear();
+    return true;
+}
+
+void ReplacingFile::Fail(int error) {
+    if (m_nError == 0) m_nError = error;
+    Discard();
 }
 
 void ReplacingFile::Discard() {

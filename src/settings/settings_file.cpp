@@ -3,9 +3,16 @@
 // saved (a plain "wb" open would empty the old file before a single new byte is written).
 #include "settings/settings_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace vt {
 
@@ -36,6 +43,55 @@ int32_t GetLittleEndian(const uint8_t* in) {
     return static_cast<int32_t>(u);  // two's complement, as the file stores it
 }
 
+// What ReadLeadingBytes says of a name that is there but no regular file.
+constexpr int NOT_A_FILE = -1;
+
+// Up to SETTINGS_FILE_SIZE bytes from the start of a regular file. 0, an errno value or
+// NOT_A_FILE; `n` is the number of bytes read even when the read fails half-way.
+int ReadLeadingBytes(const std::string& path, uint8_t* bytes, size_t& n) {
+    n = 0;
+#ifdef _WIN32
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return errno ? errno : ENOENT;
+    struct _stat64 st;
+    if (_fstat64(_fileno(f), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) {
+        std::fclose(f);
+        return NOT_A_FILE;
+    }
+    // Byte-sized items: a short file still delivers every byte it has.
+    n = std::fread(bytes, 1, SETTINGS_FILE_SIZE, f);
+    const int error = std::ferror(f) ? EIO : 0;
+    std::fclose(f);
+    return error;
+#else
+    // Not even opened unless it is a regular file: opening a pipe waits for a writer, and a
+    // device may do something on open. The descriptor is checked again, and opened so that
+    // it cannot wait, in case the name was swapped between the two looks.
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return NOT_A_FILE;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    if (fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = NOT_A_FILE;
+    }
+    while (error == 0 && n < SETTINGS_FILE_SIZE) {
+        const ssize_t got = read(fd, bytes + n, SETTINGS_FILE_SIZE - n);
+        if (got == 0) break;
+        if (got > 0) {
+            n += static_cast<size_t>(got);
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    close(fd);
+    return error;
+#endif
+}
+
 }  // namespace
 
 std::array<uint8_t, 36> EncodeSettings(const SaverSettings& s) {
@@ -54,17 +110,19 @@ SaverSettings DecodeSettingsOver(const SaverSettings& base, const uint8_t* bytes
     return RecordOf(fields);
 }
 
-bool TryReadSettingsFile(const std::string& path, SaverSettings& out) {
+bool TryReadSettingsFile(const std::string& path, SaverSettings& out, std::string* reason) {
     out = DEFAULT_SETTINGS;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    // Byte-sized items: a short file still delivers every byte it has.
     uint8_t bytes[SETTINGS_FILE_SIZE];
-    const size_t n = std::fread(bytes, 1, sizeof bytes, f);
-    const bool readFailed = std::ferror(f) != 0;  // e.g. the path names a directory
-    std::fclose(f);
+    size_t n = 0;
+    const int error = ReadLeadingBytes(path, bytes, n);
+    if (error == NOT_A_FILE) {
+        if (reason) *reason = "not a regular file";
+        return false;
+    }
+    // A read that fails half-way still delivers the bytes it got, as fread would have.
     out = DecodeSettingsOver(DEFAULT_SETTINGS, bytes, n);
-    return !readFailed;
+    if (error != 0 && reason) *reason = std::strerror(error);
+    return error == 0;
 }
 
 SaverSettings ReadSettingsFile(const std::string& path) {

@@ -24,13 +24,16 @@ std::array<uint8_t, 36> EncodeSettings(const SaverSettings& s);
 SaverSettings DecodeSettingsOver(const SaverSettings& base, const uint8_t* bytes, size_t n);
 
 // Reads the file over DEFAULT_SETTINGS as the dialog does: missing/unreadable -> defaults,
-// short -> leading bytes replaced, long -> first 36 used.
+// short -> leading bytes replaced, long -> first 36 used. Only a regular file is read: a
+// folder, a pipe or a device at that name counts as no file, and is never opened in a way
+// that could wait (a pipe with no writer would hold the saver before its first frame).
 SaverSettings ReadSettingsFile(const std::string& path);
 
-// Like ReadSettingsFile but tells whether the file could be opened and read without an I/O
-// error (for the render tool, where an unreadable file given on the command line is an error).
-// `out` always receives what ReadSettingsFile would return.
-bool TryReadSettingsFile(const std::string& path, SaverSettings& out);
+// Like ReadSettingsFile but tells whether a regular file could be opened and read without an
+// I/O error (for the render tool, where a file given on the command line that cannot be read
+// is an error); when not, `reason` (if given) receives one line saying why. `out` always
+// receives what ReadSettingsFile would return.
+bool TryReadSettingsFile(const std::string& path, SaverSettings& out, std::string* reason = nullptr);
 
 // Writing never leaves a truncated or emptied file: the bytes go to a temporary file in the
 // same directory, which replaces the old one (rename) only when all 36 bytes were written,

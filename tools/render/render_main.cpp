@@ -1,10 +1,12 @@
 // velvet-tide-render: draws plasma frames without any display, for pictures, exact replays of
 // a set-up (scripted clock) and timing the renderer against a memset of the same buffer.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "render/plasma_engine.h"
 #include "render/tick_source.h"
 #include "render_options.h"
+#include "temp_file_guard.h"
 
 namespace vt::render_tool {
 namespace {
@@ -72,12 +75,26 @@ void ReportBench(std::FILE* to, const RenderOptions& o, double drawSeconds, doub
     std::fprintf(to, "ratio DrawFrame / memset: %.2f\n", fillSeconds > 0 ? drawSeconds / fillSeconds : 0.0);
 }
 
+// Writes the picture into an opened output and flushes it; false with the line to show.
+bool WriteOutput(OutputFile& out, bool png, const FrameBuffer& fb, std::string& error) {
+    std::string reason;
+    const bool ok = png ? WritePng(out.Stream(), fb, reason) : WriteRaw(out.Stream(), fb, reason);
+    errno = 0;
+    if (ok && std::fflush(out.Stream()) == 0) return true;
+    if (ok) reason = std::strerror(errno ? errno : EIO);
+    error = "cannot write " + out.Shown() + ": " + reason;
+    return false;
+}
+
 int Run(const RenderOptions& o) {
     // Outputs are opened first, so that a bad path fails before any work is done.
     OutputFile raw, png;
     std::string error;
     if (!o.rawPath.empty() && !raw.Open(o.rawPath, error)) return Fail(error);
     if (!o.pngPath.empty() && !png.Open(o.pngPath, error)) return Fail(error);
+    // However they are spelt, two outputs into one file would leave only the second.
+    if (!o.rawPath.empty() && !o.pngPath.empty() && raw.SameFileAs(png))
+        return Fail("--raw " + raw.Shown() + " and --png " + png.Shown() + " name the same file");
 
     FrameBuffer fb(o.width, o.height, o.depth, 1);  // zero-filled
     auto engine = std::make_unique<PlasmaEngine>();
@@ -86,12 +103,8 @@ int Run(const RenderOptions& o) {
 
     // Both outputs are written and flushed before either takes its place, so that a failure
     // of the second (a full disk, /dev/full) leaves no first one behind either.
-    if (!o.rawPath.empty() && (!WriteRaw(raw.Stream(), fb) || std::fflush(raw.Stream()) != 0))
-        return Fail("cannot write '" + o.rawPath + "'");
-    if (!o.pngPath.empty()) {
-        if (!WritePng(png.Stream(), fb, error)) return Fail(error + " for '" + o.pngPath + "'");
-        if (std::fflush(png.Stream()) != 0) return Fail("cannot write '" + o.pngPath + "'");
-    }
+    if (!o.rawPath.empty() && !WriteOutput(raw, false, fb, error)) return Fail(error);
+    if (!o.pngPath.empty() && !WriteOutput(png, true, fb, error)) return Fail(error);
     if (!o.rawPath.empty() && !raw.Commit(error)) return Fail(error);
     if (!o.pngPath.empty() && !png.Commit(error)) return Fail(error);
     if (o.bench) {
@@ -116,10 +129,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!LoadSettings(options, error)) return Fail(error);
+    RemoveTempFilesOnQuitSignals();
+    // Caught here so that the outputs' destructors run and remove their temporary files.
     try {
         return Run(options);
     } catch (const std::bad_alloc&) {
         return Fail("not enough memory for a " + std::to_string(options.width) + "x" +
                     std::to_string(options.height) + " buffer", 1);
+    } catch (const std::exception& e) {
+        return Fail(e.what(), 1);
     }
 }

@@ -1,10 +1,8 @@
 #include "render_options.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 
+#include "quoted_text.h"
 #include "settings/settings_file.h"
 
 namespace vt::render_tool {
@@ -90,31 +88,31 @@ bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions&
         haveValues = true;
         if (ParseValues(arg, o.settings)) return true;
         error = "--values needs nine comma-separated 32-bit integers "
-                "(bump,movement,waves r,g,b,speeds r,g,b,flags), got '" + arg + "'";
+                "(bump,movement,waves r,g,b,speeds r,g,b,flags), got " + Quoted(arg);
     } else if (name == "--settings") {
         o.settingsPath = arg;
         if (!arg.empty()) return true;
         error = "--settings needs a file name";
     } else if (name == "--size") {
         if (ParseSize(arg, o.width, o.height)) return true;
-        error = "--size needs WxH with each side 1.." + std::to_string(MAX_SIDE) + ", got '" + arg + "'";
+        error = "--size needs WxH with each side 1.." + std::to_string(MAX_SIDE) + ", got " + Quoted(arg);
     } else if (name == "--depth") {
         if (ParseInRange(arg, 1, 32, x)) return o.depth = static_cast<int32_t>(x), true;
-        error = "--depth needs a pixel depth 1..32 (drawn: 15, 16, 32), got '" + arg + "'";
+        error = "--depth needs a pixel depth 1..32 (drawn: 15, 16, 32), got " + Quoted(arg);
     } else if (name == "--frames") {
         if (ParseInRange(arg, 0, INT32_MAX, x)) return o.frames = static_cast<uint32_t>(x), true;
-        error = "--frames needs a whole number of frames 0.." + std::to_string(INT32_MAX) + ", got '" + arg + "'";
+        error = "--frames needs a whole number of frames 0.." + std::to_string(INT32_MAX) + ", got " + Quoted(arg);
     } else if (name == "--tick") {
         o.scriptedClock = true;
         if (ParseInRange(arg, 0, UINT32_MAX, x)) return o.tick = static_cast<uint32_t>(x), true;
-        error = "--tick needs a tick count 0..4294967295, got '" + arg + "'";
+        error = "--tick needs a tick count 0..4294967295, got " + Quoted(arg);
     } else if (name == "--spin") {
         o.scriptedClock = true;
         if (ParseInRange(arg, 0, UINT32_MAX, x)) return o.spin = static_cast<uint64_t>(x), true;
-        error = "--spin needs a number of draws 0..4294967295, got '" + arg + "'";
+        error = "--spin needs a number of draws 0..4294967295, got " + Quoted(arg);
     } else if (name == "--setups") {
         if (ParseInRange(arg, 1, INT32_MAX, x)) return o.setups = static_cast<uint32_t>(x), true;
-        error = "--setups needs a number of set-ups 1.." + std::to_string(INT32_MAX) + ", got '" + arg + "'";
+        error = "--setups needs a number of set-ups 1.." + std::to_string(INT32_MAX) + ", got " + Quoted(arg);
     } else if (name == "--raw" || name == "--png") {
         (name == "--raw" ? o.rawPath : o.pngPath) = arg;
         if (!arg.empty()) return true;
@@ -162,7 +160,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
             (name == "--bench" ? out.bench : out.help) = true;
             continue;
         }
-        if (!TakesArgument(name)) return error = "unknown option '" + args[i] + "'", false;
+        if (!TakesArgument(name)) return error = "unknown option " + Quoted(args[i]), false;
         if (!inlineArg) {
             if (i + 1 >= args.size()) return error = name + " needs an argument", false;
             arg = args[++i];
@@ -175,7 +173,7 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
         return error = "--png needs depth 15, 16 or 32 (nothing is drawn at depth " +
                        std::to_string(out.depth) + ")", false;
     if (!out.rawPath.empty() && out.rawPath == out.pngPath && out.rawPath != "-")
-        return error = "--raw and --png name the same file '" + out.rawPath + "'", false;
+        return error = "--raw and --png name the same file " + Quoted(out.rawPath), false;
     if (out.rawPath == "-" && out.pngPath == "-")
         return error = "--raw and --png cannot both go to standard output", false;
     return true;
@@ -183,11 +181,9 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
 
 bool LoadSettings(RenderOptions& options, std::string& error) {
     if (options.settingsPath.empty()) return true;
-    errno = 0;
-    if (TryReadSettingsFile(options.settingsPath, options.settings)) return true;
-    const int err = errno;
-    error = "cannot read settings file '" + options.settingsPath + "'" +
-            (err ? std::string(": ") + std::strerror(err) : std::string());
+    std::string reason;
+    if (TryReadSettingsFile(options.settingsPath, options.settings, &reason)) return true;
+    error = "cannot read settings file " + Quoted(options.settingsPath) + ": " + reason;
     return false;
 }
 

@@ -14,10 +14,14 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "settings/settings_file.h"
+#ifndef _WIN32
+#include "support/unprivileged_child.h"
+#endif
 
 namespace vt {
 namespace {
@@ -140,6 +144,43 @@ TEST_F(SettingsFileTest, ADirectoryIsNoReadableFile) {
     EXPECT_TRUE(SameRecord(s, DEFAULT_SETTINGS));
 }
 
+#ifndef _WIN32
+// Only a regular file holds settings. A pipe with no writer would hold an open for reading
+// forever, and /dev/zero would give 36 zero bytes: both count as no file. The reads run in a
+// child that an alarm ends, so that one that waits fails the test instead of hanging it.
+[[noreturn]] void ReadWithinAnAlarm(const std::string& path) {
+    alarm(20);
+    SaverSettings s = ODD_RECORD;
+    std::string reason;
+    const bool read = TryReadSettingsFile(path, s, &reason);
+    const bool defaults = SameRecord(s, DEFAULT_SETTINGS) && SameRecord(ReadSettingsFile(path), DEFAULT_SETTINGS);
+    std::_Exit(!read && defaults && reason == "not a regular file" ? 0 : 1);
+}
+
+TEST_F(SettingsFileTest, APipeOrADeviceIsNoFileAndIsNeverWaitedFor) {
+    const std::string fifo = (m_dir / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(fifo, m_dir / "link-to-fifo");
+    fs::create_symlink("/dev/zero", m_dir / "link-to-zero");
+    for (const std::string& path : {fifo, (m_dir / "link-to-fifo").string(), std::string("/dev/zero"),
+                                    (m_dir / "link-to-zero").string(), m_dir.string()}) {
+        EXPECT_EXIT(ReadWithinAnAlarm(path), ::testing::ExitedWithCode(0), "") << path;
+    }
+}
+
+TEST_F(SettingsFileTest, ALinkToAFileIsReadAndSavedThroughEvenBeforeTheFileExists) {
+    fs::create_symlink("kept/tide2.ini", m_path);  // the file itself lives in another folder
+    fs::create_directory(m_dir / "kept");
+    EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), DEFAULT_SETTINGS));
+    ASSERT_TRUE(WriteSettingsFile(m_path, ODD_RECORD));
+    EXPECT_TRUE(fs::is_symlink(m_path));
+    EXPECT_EQ(ReadRaw((m_dir / "kept" / "tide2.ini").string()), ReadRaw(m_path));
+    SaverSettings s{};
+    EXPECT_TRUE(TryReadSettingsFile(m_path, s));
+    EXPECT_TRUE(SameRecord(s, ODD_RECORD));
+}
+#endif
+
 TEST_F(SettingsFileTest, SaveWritesExactly36BytesAndLoadsBack) {
     ASSERT_TRUE(WriteSettingsFile(m_path, DEFAULT_SETTINGS));
     EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
@@ -194,13 +235,18 @@ TEST_F(SettingsFileTest, SaveOverADirectoryFailsAndRemovesItsTemp) {
 }
 
 #ifndef _WIN32
+// The file itself may be written, its folder may not: no temporary file can be made there.
+// As an ordinary user (root writes into any folder).
 TEST_F(SettingsFileTest, SaveIntoReadOnlyDirectoryKeepsOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
     WriteRaw(m_path, DEFAULT_IMAGE);
-    fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
-    SettingsFileWriter writer(m_path);
-    EXPECT_FALSE(writer.IsOpen());
-    EXPECT_FALSE(writer.Commit(ODD_RECORD));
+    fs::permissions(m_path, fs::perms(0666));
+    fs::permissions(m_dir, fs::perms(0555));
+    const std::string path = m_path;
+    EXPECT_EQ(test::RunAsOrdinaryUser([&] {
+                  SettingsFileWriter writer(path);
+                  return !writer.IsOpen() && !writer.Commit(ODD_RECORD) ? 0 : 1;
+              }),
+              0);
     fs::permissions(m_dir, fs::perms::owner_all);
     EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
     EXPECT_TRUE(Strays(m_dir).empty());

@@ -15,6 +15,7 @@
 #include "display/frame_buffer.h"
 #include "frame_writers.h"
 #include "output_file.h"
+#include "quoted_text.h"
 #include "render_options.h"
 
 namespace vt::render_tool {
@@ -100,6 +101,11 @@ TEST(RenderToolOptions, RefusesBadInputWithOneLineNamingIt) {
         {{"--depth", "24", "--png", "x.png"}, "--png"},
         {{"--raw", "-", "--png", "-"}, "standard output"},
         {{"--raw", "same", "--png", "same"}, "same"},
+        // A newline or another control character in an argument is shown escaped, so that the
+        // message stays one line.
+        {{"--frames", "1\n2"}, "'1\\n2'"},
+        {{"--no\nsuch"}, "'--no\\nsuch'"},
+        {{"--size", "8x8\x1b[2J"}, "'8x8\\x1B[2J'"},
     };
     for (const Case& c : cases) {
         RenderOptions o;
@@ -163,11 +169,34 @@ TEST(RenderToolSettings, ReadsTheFileOverTheDefaultsAndRefusesAnUnreadableOne) {
     want.movementSpeed = 403;
     EXPECT_EQ(std::memcmp(&o.settings, &want, sizeof want), 0);
 
-    for (const std::string& bad : {dir.File("missing.ini"), dir.File("")}) {
-        o.settingsPath = bad;
-        EXPECT_FALSE(LoadSettings(o, error)) << bad;
-        EXPECT_NE(error.find(bad), std::string::npos) << error;
+    // Each refusal names the file and says why; a pipe is never opened, so it cannot wait.
+    ASSERT_EQ(mkfifo(dir.File("pipe.ini").c_str(), 0600), 0);
+    const struct { std::string path; const char* reason; } bad[] = {
+        {dir.File("missing.ini"), "No such file or directory"},
+        {dir.File(""), "not a regular file"},
+        {dir.File("pipe.ini"), "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+    };
+    for (const auto& b : bad) {
+        o.settingsPath = b.path;
+        EXPECT_FALSE(LoadSettings(o, error)) << b.path;
+        EXPECT_EQ(error, "cannot read settings file '" + b.path + "': " + b.reason);
     }
+}
+
+TEST(RenderToolMessages, QuoteArgumentsWithEveryControlCharacterEscaped) {
+    const struct { std::string text, shown; } cases[] = {
+        {"out.png", "'out.png'"},
+        {"", "''"},
+        {"a\nb", "'a\\nb'"},
+        {"tab\there\r", "'tab\\there\\r'"},
+        {std::string("nul\0!", 5), "'nul\\x00!'"},
+        {"\x1b[31m\x7f", "'\\x1B[31m\\x7F'"},
+        {"it's", "'it\\'s'"},
+        {"back\\slash", "'back\\\\slash'"},
+        {"caf\xc3\xa9", "'caf\xc3\xa9'"},  // UTF-8 stays as it is
+    };
+    for (const auto& c : cases) EXPECT_EQ(Quoted(c.text), c.shown) << c.shown;
 }
 
 TEST(RenderToolPng, WidensEachDepthsFieldsByBitReplication) {

@@ -1,0 +1,238 @@
+// velvet-tide-render run as a process on real files: what its outputs keep of the files they
+// replace, what it refuses (exit 2, one line that says why) and that no way out, a quit signal
+// included, leaves a temporary file behind.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tool_process.h"
+
+namespace vt::render_tool::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t RAW_8X8_BYTES = 8 * 8 * 2;  // depth 16
+const char PNG_SIGNATURE[] = "\x89PNG\r\n\x1a\n";
+
+class RenderToolRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/vt-render-run-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_root = name;
+        m_dir = m_root / "out";
+        fs::create_directories(m_dir);
+        fs::create_directories(m_root / "logs");
+        // Reachable and writable by the ordinary user some cases run as.
+        fs::permissions(m_root, fs::perms(0755));
+        fs::permissions(m_dir, fs::perms(0777));
+        fs::permissions(m_root / "logs", fs::perms(0777));
+    }
+    void TearDown() override { fs::remove_all(m_root); }
+
+    ToolResult Run(std::vector<std::string> args, bool ordinaryUser = false) {
+        return RunTool({std::move(args), m_dir.string(), (m_root / "logs").string(), ordinaryUser});
+    }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
+    std::string Read(const std::string& name) const { return FileText((m_dir / name).string()); }
+    fs::perms Mode(const std::string& name) const { return fs::status(m_dir / name).permissions() & fs::perms::mask; }
+
+    // Every name in the output folder and its subfolders (links not followed).
+    std::set<std::string> Entries(const fs::path& sub = {}) const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(m_dir / sub)) {
+            const fs::path name = sub / e.path().filename();
+            names.insert(name.string());
+            if (fs::is_directory(e.symlink_status())) names.merge(Entries(name));
+        }
+        return names;
+    }
+    size_t TempFiles() const {
+        const auto names = Entries();
+        return std::count_if(names.begin(), names.end(),
+                             [](const std::string& n) { return n.find(".tmp-") != std::string::npos; });
+    }
+    // Exit 2 with exactly one line on stderr holding `says`, nothing on stdout.
+    static void ExpectRefused(const ToolResult& r, const std::string& says) {
+        EXPECT_TRUE(r.ended);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("velvet-tide-render: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+
+    fs::path m_root, m_dir;
+};
+
+const std::vector<std::string> SMALL = {"--size", "8x8", "--frames", "1"};
+
+std::vector<std::string> With(std::vector<std::string> args) {
+    args.insert(args.begin(), SMALL.begin(), SMALL.end());
+    return args;
+}
+
+TEST_F(RenderToolRun, ReplacedOutputsKeepTheirModeAndNewOnesGetTheUsersDefault) {
+    for (const unsigned mode : {0600u, 0640u, 0755u, 0604u}) {
+        Write("a.raw", "old");
+        Write("a.png", "old");
+        fs::permissions(m_dir / "a.raw", fs::perms(mode));
+        fs::permissions(m_dir / "a.png", fs::perms(mode));
+        const ToolResult r = Run(With({"--raw", "a.raw", "--png", "a.png"}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(Mode("a.raw"), fs::perms(mode)) << std::oct << mode;
+        EXPECT_EQ(Mode("a.png"), fs::perms(mode)) << std::oct << mode;
+        EXPECT_EQ(Read("a.raw").size(), RAW_8X8_BYTES);
+        EXPECT_EQ(Read("a.png").rfind(PNG_SIGNATURE, 0), 0u);
+    }
+    ASSERT_EQ(Run(With({"--raw", "new.raw"})).exitCode, 0);
+    EXPECT_EQ(Mode("new.raw"), fs::perms(0644));  // umask 022
+    EXPECT_EQ(TempFiles(), 0u);
+}
+
+// As an ordinary user: root may write any file. Either output read-only stops both.
+TEST_F(RenderToolRun, LeavesAReadOnlyTargetAloneWithExit2) {
+    for (const char* locked : {"a.raw", "a.png"}) {
+        SCOPED_TRACE(locked);
+        fs::remove_all(m_dir);
+        fs::create_directory(m_dir);
+        fs::permissions(m_dir, fs::perms(0777));
+        Write(locked, "old");
+        fs::permissions(m_dir / locked, fs::perms(0444));
+        ExpectRefused(Run(With({"--raw", "a.raw", "--png", "a.png"}), true),
+                      "cannot write '" + std::string(locked) + "': Permission denied");
+        EXPECT_EQ(Read(locked), "old");
+        EXPECT_EQ(Mode(locked), fs::perms(0444));
+        EXPECT_EQ(Entries(), std::set<std::string>{locked});
+    }
+}
+
+TEST_F(RenderToolRun, WritesThroughALinkToTheFileItNamesAlsoOneStillToBeMade) {
+    struct Case {
+        const char* name;
+        std::string held;  // what the link "pic.png" holds
+        bool exists;       // the named file exists beforehand
+        const char* named;
+    };
+    const Case cases[] = {
+        {"to an existing file", "real.png", true, "real.png"},
+        {"dangling, relative", "real.png", false, "real.png"},
+        {"dangling, absolute", (m_dir / "sub" / "real.png").string(), false, "sub/real.png"},
+        {"dangling, into a subfolder", "sub/real.png", false, "sub/real.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "sub");
+        if (c.exists) Write(c.named, "old");
+        fs::create_symlink(c.held, m_dir / "pic.png");
+        const ToolResult r = Run(With({"--png", "pic.png"}));
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_TRUE(fs::is_symlink(m_dir / "pic.png"));
+        EXPECT_EQ(Read(c.named).rfind(PNG_SIGNATURE, 0), 0u);
+        EXPECT_EQ(TempFiles(), 0u);
+    }
+}
+
+TEST_F(RenderToolRun, RefusesTwoOutputsThatNameOneFile) {
+    struct Case {
+        const char* name;
+        bool exists;  // "same" exists beforehand
+        const char* raw;
+        const char* png;
+    };
+    const Case cases[] = {
+        {"through .. (new)", false, "x/../same", "./same"},
+        {"through .. (old)", true, "x/../same", "./same"},
+        {"doubled slash", false, "x//../same", "same"},
+        {"a link to the other (old)", true, "link", "same"},
+        {"a dangling link to the other", false, "link", "same"},
+        {"a hard link", true, "hard", "same"},
+        {"by absolute name", false, "same", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "x");
+        fs::permissions(m_dir, fs::perms(0777));
+        if (c.exists) Write("same", "old");
+        fs::create_symlink("same", m_dir / "link");
+        if (c.exists) fs::create_hard_link(m_dir / "same", m_dir / "hard");
+        const std::set<std::string> before = Entries();
+        const std::string png = c.png ? c.png : (m_dir / "same").string();
+        ExpectRefused(Run(With({"--raw", c.raw, "--png", png})), "name the same file");
+        if (c.exists) {
+            EXPECT_EQ(Read("same"), "old");
+        }
+        EXPECT_EQ(Entries(), before);
+    }
+    // Two names in one folder are two files.
+    ASSERT_EQ(Run(With({"--raw", "x/../one", "--png", "./two"})).exitCode, 0);
+    EXPECT_EQ(Read("one").size(), RAW_8X8_BYTES);
+}
+
+TEST_F(RenderToolRun, EachRefusalIsOneLineThatSaysWhy) {
+    fs::create_directory(m_dir / "folder");
+    ASSERT_EQ(mkfifo((m_dir / "pipe.ini").c_str(), 0600), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const Case cases[] = {
+        {With({"--raw", "missing/a.raw"}), "cannot write 'missing/a.raw': No such file or directory"},
+        {With({"--png", "folder"}), "cannot write 'folder': Is a directory"},
+        {With({"--raw", "a.raw", "--png", "folder/"}), "cannot write 'folder/': Is a directory"},
+        {With({"--settings", "pipe.ini", "--raw", "a.raw"}), "cannot read settings file 'pipe.ini': not a regular file"},
+        {With({"--settings", "none.ini"}), "cannot read settings file 'none.ini': No such file or directory"},
+        {With({"--raw", "new\nline/a.raw"}), "cannot write 'new\\nline/a.raw': No such file or directory"},
+        {With({"--png", "bell\a/a.png"}), "cannot write 'bell\\x07/a.png': No such file or directory"},
+        // Written into a device in place: the failure shows as the picture is written, once.
+        {{"--size", "512x512", "--frames", "1", "--png", "/dev/full"}, "cannot write '/dev/full': No space left on device"},
+        {{"--size", "512x512", "--frames", "1", "--raw", "/dev/full"}, "cannot write '/dev/full': No space left on device"},
+        {With({"--raw", "a.raw", "--png", "/dev/full"}), "cannot write '/dev/full': No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        ExpectRefused(Run(c.args), c.says);
+        EXPECT_EQ(Entries(), (std::set<std::string>{"folder", "pipe.ini"}));
+    }
+}
+
+// A quit signal in the middle of a long run, or while an output waits for a pipe's reader,
+// ends the tool as the signal would (the parent sees the signal) and leaves no temporary file;
+// a file it was to replace is as it was.
+TEST_F(RenderToolRun, AQuitSignalLeavesNoTemporaryFile) {
+    ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    const struct { int sig; bool toPipe; } cases[] = {
+        {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, false}, {SIGTERM, true}, {SIGINT, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.toPipe ? ", waiting for a pipe" : ""));
+        Write("a.raw", "old");
+        const pid_t pid = StartTool({{"--size", "64x48", "--frames", "2000000000", "--raw", "a.raw",
+                                      "--png", c.toPipe ? "pipe" : "a.png"},
+                                     m_dir.string(), (m_root / "logs").string()});
+        const size_t temps = c.toPipe ? 1 : 2;
+        ASSERT_TRUE(WaitFor([&] { return TempFiles() == temps; })) << FileText((m_root / "logs/stderr").string());
+        ASSERT_EQ(kill(pid, c.sig), 0);
+        int status = 0;
+        ASSERT_TRUE(WaitForEnd(pid, status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
+        EXPECT_EQ(Entries(), (std::set<std::string>{"a.raw", "pipe"}));
+        EXPECT_EQ(Read("a.raw"), "old");
+    }
+}
+
+}  // namespace
+}  // namespace vt::render_tool::test

@@ -28,7 +28,7 @@ public:
         const int code = sim::RunUntilExit([&] { returned = RunApplication(); });
         return code == -1 ? (returned == 0 ? -1 : -2) : code;
     }
-    bool DialogOpened() const { return sim.FirstCall("DoModal") != SimDesktop::npos; }
+    bool DialogOpened() const { return sim.FirstCall(Op::DoModal) != SimDesktop::npos; }
 };
 
 TEST_F(StartUp, SaverRoleStartsTheRunFromTheFirstPaint) {
@@ -42,11 +42,11 @@ TEST_F(StartUp, SaverRoleStartsTheRunFromTheFirstPaint) {
         Frame drawn;
         CaptureNextRun(desktop, drawn);
         EXPECT_EQ(sim::RunUntilExit([] { RunApplication(); }), 0);
-        const size_t paint = desktop.FirstCall("WM_PAINT");
+        const size_t paint = desktop.FirstCall(Op::WmPaint);
         ASSERT_NE(paint, SimDesktop::npos);
-        EXPECT_LT(desktop.FirstCall("DoModal"), paint);
-        EXPECT_LT(paint, desktop.FirstCall("ChangeDisplaySettingsA"));  // the run, from the paint
-        EXPECT_EQ(desktop.CallCount("DefaultPaint"), 0u);
+        EXPECT_LT(desktop.FirstCall(Op::DoModal), paint);
+        EXPECT_LT(paint, desktop.FirstCall(Op::ChangeDisplaySettingsA));  // the run, from the paint
+        EXPECT_EQ(desktop.CallCount(Op::DefaultPaint), 0u);
         EXPECT_EQ(g_bSaverStarted, 1);
         EXPECT_TRUE(drawn == ReferenceFrame(DEFAULT_SETTINGS, 1));
         EXPECT_EQ(AfxGetApp()->m_lpCmdLine, std::string(tail).substr(0, 2));
@@ -58,7 +58,7 @@ TEST_F(StartUp, PreviewEndsAtOnceWithoutAWindow) {
         SCOPED_TRACE(line);
         EXPECT_EQ(Start(line), 0);
         EXPECT_FALSE(DialogOpened());
-        EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 0u);
+        EXPECT_EQ(sim.CallCount(Op::ChangeDisplaySettingsA), 0u);
     }
 }
 
@@ -73,7 +73,7 @@ TEST_F(StartUp, AnyOtherTailOpensTheConfigurationDialog) {
         EXPECT_EQ(sim::RunUntilExit([] { RunApplication(); }), 0);
         ASSERT_EQ(desktop.Dialogs().size(), 1u);
         EXPECT_EQ(desktop.Dialogs()[0].resourceId, 102);
-        EXPECT_EQ(desktop.CallCount("ChangeDisplaySettingsA"), 0u);
+        EXPECT_EQ(desktop.CallCount(Op::ChangeDisplaySettingsA), 0u);
         EXPECT_LE(AfxGetApp()->m_lpCmdLine.size(), 2u);
     }
 }
@@ -87,7 +87,7 @@ TEST_F(StartUp, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
         EXPECT_FALSE(DialogOpened());
         EXPECT_EQ(sim.WindowCaption(first), CONFIG_DIALOG_CAPTION);
     }
-    EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::ChangeDisplaySettingsA), 0u);
 }
 
 // The source is named by its full path in lower case, as a start on a file system that tells
@@ -112,7 +112,7 @@ TEST_F(InstallerStart, InstallsEvenWhileACopyRuns) {
     ASSERT_EQ(sim.Dialogs().size(), 1u);
     EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{INSTALL_COMPLETE_TEXT});
-    EXPECT_EQ(sim.FirstCall("FindWindowA"), SimDesktop::npos);
+    EXPECT_EQ(sim.FirstCall(Op::FindWindowA), SimDesktop::npos);
 }
 
 TEST_F(InstallerStart, ProductNameOrNoExeInTheLineIsNoInstallerStart) {
@@ -155,7 +155,7 @@ TEST_F(StartUp, UnreadableOrOverlongSystemDirectoryGivesTheBareFileName) {
     const std::string expected = std::string(ABOUT_TEXT) + "/Velvet Tide.scr" + DISCLAIMER_TEXT;
     {
         SimDesktop desktop;
-        desktop.FailAlways("GetSystemDirectoryA");
+        desktop.FailAlways(Op::GetSystemDirectoryA);
         EXPECT_EQ(HelpTextShown(desktop), expected);
     }
     {
@@ -166,7 +166,7 @@ TEST_F(StartUp, UnreadableOrOverlongSystemDirectoryGivesTheBareFileName) {
 }
 
 TEST_F(StartUp, ReturnsWhenTheDialogCannotOpen) {
-    sim.FailNext("DoModal");
+    sim.FailNext(Op::DoModal);
     EXPECT_EQ(Start("velvet /c"), -1);
     EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
 }

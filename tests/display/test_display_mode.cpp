@@ -39,13 +39,13 @@ TEST(DisplayMode, RemembersTheModeAsReportedAndOwnsNoDC) {
     EXPECT_EQ(mode.m_nHeight, 600);
     EXPECT_EQ(mode.m_nBits, 16);
     EXPECT_EQ(sim.LiveDCs(), 0);
-    EXPECT_EQ(sim.CallCount("GetNearestColor"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::GetNearestColor), 0u);
 }
 
 TEST(DisplayMode, UntouchedMakesNoCall) {
     SimDesktop sim;
     { DisplayMode mode; }
-    EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::ChangeDisplaySettingsA), 0u);
 }
 
 struct SwitchCase {
@@ -68,7 +68,7 @@ TEST_P(DisplayModeSwitch, SwitchesAndRestoresOnlyWhatChanged) {
     {
         DisplayMode mode;
         int32_t switchedDuringCall = -1;
-        sim.OnCall("ChangeDisplaySettingsA", [&] { switchedDuringCall = mode.m_bSwitched; });
+        sim.OnCall(Op::ChangeDisplaySettingsA, [&] { switchedDuringCall = mode.m_bSwitched; });
         EXPECT_EQ(mode.SetMode(640, 480, 16), c.result);
         EXPECT_EQ(switchedDuringCall, 1) << "set before the attempt";
         EXPECT_EQ(mode.m_bSwitched, 1) << "whatever its outcome";
@@ -114,18 +114,18 @@ TEST(DisplayMode, ASecondRestoreDoesNothing) {
     EXPECT_EQ(mode.m_nWidth, 1024);
     EXPECT_EQ(mode.m_nBits, 32);
     mode.Restore();
-    EXPECT_EQ(sim.CallCount("ChangeDisplaySettingsA"), 2u);
+    EXPECT_EQ(sim.CallCount(Op::ChangeDisplaySettingsA), 2u);
 }
 
 // Without a display DC the desktop's mode is unknown; a switch made anyway must still be
 // undone, by asking for the system's default mode.
 TEST(DisplayMode, AnUnmeasuredDesktopIsRestoredToTheSystemsDefault) {
     SimDesktop sim({1024, 768, 32});
-    sim.FailNext("CreateDCA");
+    sim.FailNext(Op::CreateDCA);
     {
         DisplayMode mode;
         EXPECT_EQ(mode.m_nSavedWidth, 0);
-        EXPECT_EQ(sim.CallCount("GetDeviceCaps"), 0u) << "nothing is asked of a missing DC";
+        EXPECT_EQ(sim.CallCount(Op::GetDeviceCaps), 0u) << "nothing is asked of a missing DC";
         EXPECT_EQ(mode.SetMode(640, 480, 16), -1);
     }
     ASSERT_EQ(sim.ModeChanges().size(), 2u);

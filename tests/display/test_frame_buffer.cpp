@@ -89,19 +89,19 @@ TEST(FrameBuffer, DibSectionIsSelectedIntoItsOwnDCAndFreedInOrder) {
         EXPECT_NE(buffer.m_hOldBitmap, nullptr);
         EXPECT_EQ(sim.LiveDCs(), 1);
         EXPECT_EQ(sim.LiveBitmaps(), 1);
-        EXPECT_NE(sim.CallLog()[sim.FirstCall("CreateCompatibleDC")].args.find("null"), std::string::npos);
+        EXPECT_EQ(sim.CallLog()[sim.FirstCall(Op::CreateCompatibleDC)].Arg(0), 0) << "compatible with the screen";
     }
     EXPECT_EQ(sim.LiveDCs(), 0);
     EXPECT_EQ(sim.LiveBitmaps(), 0);
     EXPECT_TRUE(sim.Faults().empty()) << sim.Faults().front();
-    EXPECT_LT(sim.LastCall("SelectObject"), sim.FirstCall("DeleteDC")) << "old bitmap back first";
-    EXPECT_LT(sim.FirstCall("DeleteDC"), sim.FirstCall("DeleteObject"));
+    EXPECT_LT(sim.LastCall(Op::SelectObject), sim.FirstCall(Op::DeleteDC)) << "old bitmap back first";
+    EXPECT_LT(sim.FirstCall(Op::DeleteDC), sim.FirstCall(Op::DeleteObject));
     EXPECT_TRUE(sim.MessageBoxes().empty());
 }
 
 struct DibFailureCase {
     const char* name;
-    std::vector<const char*> failing;
+    std::vector<Op> failing;
     std::vector<std::string> messages;
     bool hasDC, hasBitmap;
     friend void PrintTo(const DibFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -112,7 +112,7 @@ class FrameBufferDibFailure : public ::testing::TestWithParam<DibFailureCase> {}
 TEST_P(FrameBufferDibFailure, ReportsAndFreesWhatWasMade) {
     const DibFailureCase& c = GetParam();
     SimDesktop sim;
-    for (const char* op : c.failing) sim.FailNext(op);
+    for (Op op : c.failing) sim.FailNext(op);
     {
         FrameBuffer buffer(64, 48, 16, 0);
         EXPECT_EQ(MessageTexts(sim), c.messages);
@@ -120,7 +120,7 @@ TEST_P(FrameBufferDibFailure, ReportsAndFreesWhatWasMade) {
         EXPECT_EQ(buffer.m_hBitmap != nullptr, c.hasBitmap);
         EXPECT_EQ(buffer.m_pBits != nullptr, c.hasBitmap);
         EXPECT_EQ(buffer.m_hOldBitmap, nullptr) << "nothing was selected";
-        EXPECT_EQ(sim.CallCount("CreateDIBSection"), 1u) << "asked for even without a DC";
+        EXPECT_EQ(sim.CallCount(Op::CreateDIBSection), 1u) << "asked for even without a DC";
     }
     EXPECT_EQ(sim.LiveDCs(), 0) << "a memory DC is still deleted";
     EXPECT_EQ(sim.LiveBitmaps(), 0);
@@ -130,10 +130,10 @@ TEST_P(FrameBufferDibFailure, ReportsAndFreesWhatWasMade) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FrameBufferDibFailure,
     ::testing::Values(
-        DibFailureCase{"NoDC", {"CreateCompatibleDC"}, {"Could not create device context"}, false, true},
-        DibFailureCase{"NoBitmap", {"CreateDIBSection"}, {"Could not create bitmap"}, true, false},
+        DibFailureCase{"NoDC", {Op::CreateCompatibleDC}, {"Could not create device context"}, false, true},
+        DibFailureCase{"NoBitmap", {Op::CreateDIBSection}, {"Could not create bitmap"}, true, false},
         DibFailureCase{"Neither",
-                       {"CreateCompatibleDC", "CreateDIBSection"},
+                       {Op::CreateCompatibleDC, Op::CreateDIBSection},
                        {"Could not create device context", "Could not create bitmap"},
                        false,
                        false}),

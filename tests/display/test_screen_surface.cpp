@@ -39,9 +39,8 @@ TEST_P(ScreenSurfaceDepth, MeasuresTheTrueDepth) {
     ScreenSurface surface(0, 0, 0, 0);
     surface.OpenDisplay();
     EXPECT_EQ(surface.m_nBits, GetParam().measured);
-    EXPECT_EQ(sim.CallCount("GetNearestColor"), 1u) << "asked at every depth";
-    EXPECT_NE(sim.CallLog()[sim.FirstCall("GetNearestColor")].args.find(std::to_string(0x00100810)),
-              std::string::npos);
+    EXPECT_EQ(sim.CallCount(Op::GetNearestColor), 1u) << "asked at every depth";
+    EXPECT_EQ(sim.CallLog()[sim.FirstCall(Op::GetNearestColor)].Arg(1), 0x00100810);  // dc, colour
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, ScreenSurfaceDepth,
@@ -63,7 +62,7 @@ TEST(ScreenSurface, ConstructionHoldsTheRectangleAndNoDC) {
         EXPECT_EQ(surface.m_hSrcDC, nullptr);
         EXPECT_EQ(surface.m_pSource, nullptr);
     }
-    EXPECT_EQ(sim.CallCount("DeleteDC"), 0u) << "a surface never opened deletes nothing";
+    EXPECT_EQ(sim.CallCount(Op::DeleteDC), 0u) << "a surface never opened deletes nothing";
     EXPECT_TRUE(sim.CallLog().empty());
 }
 
@@ -78,7 +77,7 @@ TEST(ScreenSurface, OpenDisplayTakesTheScreensSizeAndReopensCleanly) {
         EXPECT_EQ(surface.m_nHeight, 600);
         EXPECT_EQ(surface.m_bOwnsDC, 1);
         surface.OpenDisplay();
-        EXPECT_EQ(sim.CallCount("DeleteDC"), 1u) << "the old DC goes before the new one is made";
+        EXPECT_EQ(sim.CallCount(Op::DeleteDC), 1u) << "the old DC goes before the new one is made";
         EXPECT_EQ(sim.LiveDCs(), 1);
     }
     EXPECT_EQ(sim.LiveDCs(), 0);
@@ -96,7 +95,7 @@ TEST(ScreenSurface, BlitCopiesTheMemoryBufferUnscaled) {
     display.Blit();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 6; ++x) EXPECT_EQ(sim.ScreenPixel(x, y), pixels[y * 6 + x]) << x << "," << y;
-    EXPECT_EQ(sim.CallCount("BitBlt"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
     EXPECT_TRUE(sim.MessageBoxes().empty());
 }
 
@@ -111,8 +110,8 @@ TEST(ScreenSurface, SetSourceClearsTheSourceDC) {
     EXPECT_EQ(display.m_hSrcDC, nullptr);
     EXPECT_EQ(display.m_pSource, &frame);
     display.Blit();
-    EXPECT_EQ(sim.CallCount("StretchDIBits"), 1u);
-    EXPECT_EQ(sim.CallCount("BitBlt"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::StretchDIBits), 1u);
+    EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
 }
 
 TEST(ScreenSurface, BlitBackWithoutSourceDCSaysSoAndCopiesNothing) {
@@ -121,7 +120,7 @@ TEST(ScreenSurface, BlitBackWithoutSourceDCSaysSoAndCopiesNothing) {
     surface.OpenDisplay();
     surface.BlitBack();
     EXPECT_EQ(MessageTexts(sim), std::vector<std::string>{"Could not blit back"});
-    EXPECT_EQ(sim.CallCount("BitBlt"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
 }
 
 TEST(ScreenSurface, BlitBackCopiesTheScreenIntoTheSourceAtItsOffset) {
@@ -145,7 +144,7 @@ TEST(ScreenSurface, BlitBackCopiesTheScreenIntoTheSourceAtItsOffset) {
 // Each copy that the system refuses shows its own message once, and the work goes on.
 struct FailureCase {
     const char* name;
-    const char* failing;  // the sim operation made to fail
+    Op failing;  // the sim operation made to fail
     bool useSourceDC;
     bool back;
     const char* message;
@@ -170,9 +169,9 @@ TEST_P(ScreenSurfaceFailure, ShowsTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Copies, ScreenSurfaceFailure,
-    ::testing::Values(FailureCase{"StretchDIBits", "StretchDIBits", false, false, "Could not blit"},
-                      FailureCase{"BitBltToScreen", "BitBlt", true, false, "Could not blit"},
-                      FailureCase{"BitBltBack", "BitBlt", true, true, "Could not blit back"}),
+    ::testing::Values(FailureCase{"StretchDIBits", Op::StretchDIBits, false, false, "Could not blit"},
+                      FailureCase{"BitBltToScreen", Op::BitBlt, true, false, "Could not blit"},
+                      FailureCase{"BitBltBack", Op::BitBlt, true, true, "Could not blit back"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScreenSurface, BlitWithNothingToCopyShowsTheMessageAndCallsNothing) {
@@ -180,12 +179,12 @@ TEST(ScreenSurface, BlitWithNothingToCopyShowsTheMessageAndCallsNothing) {
     ScreenSurface surface(0, 0, 0, 0);
     surface.OpenDisplay();
     surface.Blit();
-    sim.FailNext("CreateDIBSection");
+    sim.FailNext(Op::CreateDIBSection);
     FrameBuffer failed(8, 8, 16, 0);
     surface.SetSource(&failed);
     surface.Blit();
-    EXPECT_EQ(sim.CallCount("StretchDIBits"), 0u);
-    EXPECT_EQ(sim.CallCount("BitBlt"), 0u);
+    EXPECT_EQ(sim.CallCount(Op::StretchDIBits), 0u);
+    EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
     EXPECT_EQ(MessageTexts(sim),
               (std::vector<std::string>{"Could not blit", "Could not create bitmap", "Could not blit"}));
 }
@@ -196,7 +195,7 @@ TEST(ScreenSurface, WithoutADisplayDCNothingIsAskedOfTheMissingDC) {
     FrameBuffer frame(64, 48, 16, 1);
     {
         ScreenSurface surface(3, 4, 5, 6);
-        sim.FailNext("CreateDCA");
+        sim.FailNext(Op::CreateDCA);
         surface.OpenDisplay();
         EXPECT_EQ(surface.m_bOwnsDC, 0);
         EXPECT_EQ(surface.m_nWidth, 0);
@@ -210,7 +209,7 @@ TEST(ScreenSurface, WithoutADisplayDCNothingIsAskedOfTheMissingDC) {
     }
     EXPECT_EQ(MessageTexts(sim),
               (std::vector<std::string>{"Could not blit", "Could not blit", "Could not blit back"}));
-    for (const char* op : {"GetDeviceCaps", "GetNearestColor", "StretchDIBits", "BitBlt", "DeleteDC"})
+    for (Op op : {Op::GetDeviceCaps, Op::GetNearestColor, Op::StretchDIBits, Op::BitBlt, Op::DeleteDC})
         EXPECT_EQ(sim.CallCount(op), 0u) << op;
     EXPECT_TRUE(sim.Faults().empty());
 }

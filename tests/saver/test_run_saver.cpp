@@ -47,7 +47,7 @@ struct Desk {
         test::DialogStandIn dialog{window, saverMode, settings};
         RunSaver(dialog);
     }
-    size_t Frames() const { return sim.CallCount("StretchDIBits"); }
+    size_t Frames() const { return sim.CallCount(Op::StretchDIBits); }
 
     // Nothing of the run is left: mode back, no DC or bitmap alive, no misuse noticed.
     void ExpectAllFreed(ScreenMode desktop) const {
@@ -93,15 +93,15 @@ TEST(RunSaver, SwitchedRunFromEndToEnd) {
     std::vector<uint32_t> atCopy;
     std::optional<bool> restoredBeforeModeBack;
     int framesChecked = 0;
-    d.sim.OnCall("SetWindowPos", [&] {
+    d.sim.OnCall(Op::SetWindowPos, [&] {
         if (atCopy.empty()) atCopy = d.sim.ScreenSnapshot();  // the desktop the copy was taken of
     });
-    d.sim.OnCall("GetCursorPos", [&] {
+    d.sim.OnCall(Op::GetCursorPos, [&] {
         if (d.sim.CursorPosCalls() == 0) return;  // the first position, before any frame
         ExpectScreenShowsFrame(d.sim);
         ++framesChecked;
     });
-    d.sim.OnCall("StretchDIBits", [&] {  // while frames run, the window covers the screen
+    d.sim.OnCall(Op::StretchDIBits, [&] {  // while frames run, the window covers the screen
         const RECT r = d.sim.WindowRect(d.window);
         EXPECT_EQ(r.left, -1000);
         EXPECT_EQ(r.top, -1000);
@@ -109,7 +109,7 @@ TEST(RunSaver, SwitchedRunFromEndToEnd) {
         EXPECT_EQ(r.bottom, 4000);
         EXPECT_TRUE(d.sim.IsTopmost(d.window));
     });
-    d.sim.OnCall("ChangeDisplaySettingsA", [&] {
+    d.sim.OnCall(Op::ChangeDisplaySettingsA, [&] {
         if (d.sim.ModeChanges().size() == 1) restoredBeforeModeBack = d.sim.ScreenSnapshot() == atCopy;
     });
     d.Run(Resizing());
@@ -125,28 +125,30 @@ TEST(RunSaver, SwitchedRunFromEndToEnd) {
 
     // The order of events.
     const SimDesktop& s = d.sim;
-    const size_t iSwitch = s.FirstCall("ChangeDisplaySettingsA");
-    const size_t iRect = s.FirstCall("GetWindowRect");
-    const size_t iCopy = s.FirstCall("BitBlt");
-    const size_t iCover = s.FirstCall("SetWindowPos");
-    const size_t iFirstFrame = s.FirstCall("StretchDIBits");
-    const size_t iPutBack = s.LastCall("BitBlt");
-    const size_t iUncover = s.FirstCall("SetWindowPos", iCover + 1);
-    const size_t iMoveBack = s.FirstCall("SetWindowPos", iUncover + 1);
-    const size_t iModeBack = s.LastCall("ChangeDisplaySettingsA");
+    const size_t iSwitch = s.FirstCall(Op::ChangeDisplaySettingsA);
+    const size_t iRect = s.FirstCall(Op::GetWindowRect);
+    const size_t iCopy = s.FirstCall(Op::BitBlt);
+    const size_t iCover = s.FirstCall(Op::SetWindowPos);
+    const size_t iFirstFrame = s.FirstCall(Op::StretchDIBits);
+    const size_t iPutBack = s.LastCall(Op::BitBlt);
+    const size_t iUncover = s.FirstCall(Op::SetWindowPos, iCover + 1);
+    const size_t iMoveBack = s.FirstCall(Op::SetWindowPos, iUncover + 1);
+    const size_t iModeBack = s.LastCall(Op::ChangeDisplaySettingsA);
     EXPECT_LT(iSwitch, iRect);
     EXPECT_LT(iRect, iCopy);
     EXPECT_LT(iCopy, iCover) << "the copy is taken before the window covers the screen";
     EXPECT_LT(iCover, iFirstFrame);
-    EXPECT_LT(s.LastCall("StretchDIBits"), iPutBack);
+    EXPECT_LT(s.LastCall(Op::StretchDIBits), iPutBack);
     EXPECT_LT(iPutBack, iUncover) << "the copy is drawn back before the window moves";
-    EXPECT_LT(s.LastCall("DeleteObject"), iUncover) << "the buffers are freed before the window moves";
+    EXPECT_LT(s.LastCall(Op::DeleteObject), iUncover) << "the buffers are freed before the window moves";
     EXPECT_LT(iUncover, iMoveBack);
     EXPECT_LT(iMoveBack, iModeBack);
     EXPECT_EQ(iModeBack, s.CallLog().size() - 1) << "the mode is restored last";
-    EXPECT_NE(s.CallLog()[iFirstFrame].args.find(", 0, 0, 640, 480, 0, 0, 640, 480, "), std::string::npos)
-        << "unscaled, over the whole screen: " << s.CallLog()[iFirstFrame].args;
-    EXPECT_EQ(s.CallCount("SetWindowPos"), 3u);
+    const sim::CallRecord& firstFrame = s.CallLog()[iFirstFrame];  // dc, 8 coordinates, ...
+    EXPECT_EQ(std::vector<intptr_t>(firstFrame.args.begin() + 1, firstFrame.args.begin() + 9),
+              (std::vector<intptr_t>{0, 0, 640, 480, 0, 0, 640, 480}))
+        << "unscaled, over the whole screen: " << firstFrame;
+    EXPECT_EQ(s.CallCount(Op::SetWindowPos), 3u);
 
     EXPECT_EQ(s.ModeChanges().size(), 2u);
     d.ExpectAllFreed(desktop);
@@ -231,10 +233,10 @@ TEST_P(RunSaverFrameRate, ShowsTheFirstFigureInsideTheSixthSecond) {
     if (c.texts) {
         // Drawn after the blit of the first frame inside the second, before the next one.
         size_t blit = 0;
-        for (uint64_t f = 0; f < c.firstTextFrame; ++f) blit = d.sim.FirstCall("StretchDIBits", f ? blit + 1 : 0);
-        const size_t text = d.sim.FirstCall("TextOutA");
+        for (uint64_t f = 0; f < c.firstTextFrame; ++f) blit = d.sim.FirstCall(Op::StretchDIBits, f ? blit + 1 : 0);
+        const size_t text = d.sim.FirstCall(Op::TextOutA);
         EXPECT_LT(blit, text);
-        EXPECT_LT(text, d.sim.FirstCall("StretchDIBits", blit + 1));
+        EXPECT_LT(text, d.sim.FirstCall(Op::StretchDIBits, blit + 1));
     }
     d.ExpectAllFreed(desktop);
 }
@@ -306,7 +308,7 @@ TEST_P(RunSaverDepth, BufferFollowsTheScreenAndTheScreenComesBack) {
     d.EndAfterFrames(2);
     d.Run(NotResizing());
 
-    EXPECT_EQ(d.sim.CallCount("ChangeDisplaySettingsA"), 0u) << "don't resize: never asked";
+    EXPECT_EQ(d.sim.CallCount(Op::ChangeDisplaySettingsA), 0u) << "don't resize: never asked";
     ASSERT_TRUE(d.sim.LastStretchSource().has_value());
     const BITMAPINFOHEADER& h = d.sim.LastStretchSource()->info.bmiHeader;
     EXPECT_EQ(h.biWidth, 33);
@@ -351,7 +353,7 @@ TEST(RunSaver, FifteenBitModeGetsFifteenBitFrames) {
     Desk d(desktop);
     d.sim.SetAcceptedModes({desktop, {640, 480, 15}});
     d.EndAfterFrames(1);
-    d.sim.OnCall("GetCursorPos", [&] {
+    d.sim.OnCall(Op::GetCursorPos, [&] {
         if (d.sim.CursorPosCalls() > 0) ExpectScreenShowsFrame(d.sim);
     });
     d.Run(Resizing());
@@ -363,7 +365,7 @@ TEST(RunSaver, FifteenBitModeGetsFifteenBitFrames) {
 TEST(RunSaver, FailingBlitIsReportedOncePerFrameAndTheRunGoesOn) {
     const ScreenMode desktop{40, 30, 16};
     Desk d(desktop);
-    d.sim.FailAlways("StretchDIBits");
+    d.sim.FailAlways(Op::StretchDIBits);
     d.EndAfterFrames(4);
     d.Run(NotResizing());
     EXPECT_EQ(d.Frames(), 4u);
@@ -375,9 +377,9 @@ TEST(RunSaver, FailingBlitIsReportedOncePerFrameAndTheRunGoesOn) {
         EXPECT_FALSE(box.caption.has_value());
     }
     for (int f = 0; f < 4; ++f) {  // each box follows its own frame's copy
-        const size_t blit = d.sim.FirstCall("StretchDIBits", after);
-        const size_t box = d.sim.FirstCall("MessageBoxA", blit);
-        EXPECT_LT(box, d.sim.FirstCall("GetCursorPos", blit));
+        const size_t blit = d.sim.FirstCall(Op::StretchDIBits, after);
+        const size_t box = d.sim.FirstCall(Op::MessageBoxA, blit);
+        EXPECT_LT(box, d.sim.FirstCall(Op::GetCursorPos, blit));
         after = box + 1;
     }
     d.ExpectAllFreed(desktop);
@@ -387,7 +389,7 @@ TEST(RunSaver, FailingBlitIsReportedOncePerFrameAndTheRunGoesOn) {
 // the window where the run put it.
 struct ThrowCase {
     const char* name;
-    const char* op;
+    Op op;
     uint64_t onCall;  // throw on this call of op (1 = the first)
     friend void PrintTo(const ThrowCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -404,17 +406,17 @@ TEST_P(RunSaverThrow, RestoresTheModeAndFreesEverything) {
     });
     d.EndAfterFrames(10);
     EXPECT_THROW(d.Run(Resizing()), std::runtime_error);
-    EXPECT_EQ(d.sim.CallCount("SetWindowPos"), 1u) << "the window is neither moved nor lowered";
+    EXPECT_EQ(d.sim.CallCount(Op::SetWindowPos), 1u) << "the window is neither moved nor lowered";
     EXPECT_EQ(d.sim.ModeChanges().size(), 2u);
-    EXPECT_EQ(d.sim.LastCall("ChangeDisplaySettingsA"), d.sim.CallLog().size() - 1);
+    EXPECT_EQ(d.sim.LastCall(Op::ChangeDisplaySettingsA), d.sim.CallLog().size() - 1);
     d.ExpectAllFreed(desktop);
 }
 
 INSTANTIATE_TEST_SUITE_P(Throws, RunSaverThrow,
-                         ::testing::Values(ThrowCase{"FromThePointerPoll", "GetCursorPos", 3},
-                                           ThrowCase{"FromTheFrameRateText", "TextOutA", 1},
-                                           ThrowCase{"FromTheBlit", "StretchDIBits", 1},
-                                           ThrowCase{"FromTheKeyPoll", "PeekMessageA", 2}),
+                         ::testing::Values(ThrowCase{"FromThePointerPoll", Op::GetCursorPos, 3},
+                                           ThrowCase{"FromTheFrameRateText", Op::TextOutA, 1},
+                                           ThrowCase{"FromTheBlit", Op::StretchDIBits, 1},
+                                           ThrowCase{"FromTheKeyPoll", Op::PeekMessageA, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST(SimModes, AcceptsOnlyListedModesAndRepaintsOnASwitch) {
     EXPECT_EQ(sim.ChangeDisplaySettingsA(&mode, 0), DISP_CHANGE_SUCCESSFUL);
     EXPECT_EQ(sim.CurrentMode(), (ScreenMode{640, 480, 15}));
     EXPECT_EQ(sim.ScreenSnapshot().size(), 640u * 480u);
-    sim.FailNext("ChangeDisplaySettingsA");
+    sim.FailNext(Op::ChangeDisplaySettingsA);
     EXPECT_EQ(sim.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_FAILED);
     EXPECT_EQ(sim.ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL) << "null: the desktop's mode";
     EXPECT_EQ(sim.CurrentMode(), (ScreenMode{800, 600, 15}));
@@ -155,14 +155,14 @@ TEST(SimCopies, PaletteDibsAreReadThroughTheirColourWords) {
 TEST(SimCopies, FailuresComeAsInjected) {
     SimDesktop sim({4, 4, 16});
     HDC dc = sim.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    sim.FailNext("BitBlt", 2);
+    sim.FailNext(Op::BitBlt, 2);
     std::vector<BOOL> results;
     for (int i = 0; i < 3; ++i) results.push_back(sim.BitBlt(dc, 0, 0, 4, 4, dc, 1, 1, SRCCOPY));
     EXPECT_EQ(results, (std::vector<BOOL>{FALSE, FALSE, TRUE}));
-    sim.FailAlways("CreateCompatibleDC");
+    sim.FailAlways(Op::CreateCompatibleDC);
     EXPECT_EQ(sim.CreateCompatibleDC(nullptr), nullptr);
     EXPECT_EQ(sim.CreateCompatibleDC(nullptr), nullptr);
-    sim.StopFailing("CreateCompatibleDC");
+    sim.StopFailing(Op::CreateCompatibleDC);
     HDC mem = sim.CreateCompatibleDC(nullptr);
     EXPECT_NE(mem, nullptr);
     sim.DeleteDC(mem);

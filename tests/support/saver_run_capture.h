@@ -24,7 +24,7 @@ inline void CaptureNextRun(SimDesktop& sim, Frame& last) {
     g_bFrameParity = false;
     sim.MovePointerAfterCalls(RUN_POINTER_POLLS, RUN_POINTER_END);
     // The pointer is polled right after each frame reaches the screen.
-    sim.OnCall("GetCursorPos", [&sim, &last] { last = sim.ScreenSnapshot(); });
+    sim.OnCall(Op::GetCursorPos, [&sim, &last] { last = sim.ScreenSnapshot(); });
 }
 
 // The three members the run reads of the configuration dialog, for runs without one.

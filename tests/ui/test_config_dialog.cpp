@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
+#include <utility>
 #include <string>
 
 #include "ui/dialog_templates.h"
@@ -70,15 +70,17 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
     const HICON icon = sim.LoadIconA(128);
     EXPECT_EQ(dialog.bigIcon, icon);
     EXPECT_EQ(dialog.smallIcon, icon);
-    // WM_SETICON (128), the large icon first, both before the settings are looked for.
-    std::vector<std::string> iconCalls;
-    for (size_t i = 0; i < sim.FirstCall("GetWindowsDirectoryA"); ++i)
-        if (sim.CallLog()[i].name == "SendMessageA" && sim.CallLog()[i].args.find(", 128, ") != std::string::npos)
-            iconCalls.push_back(sim.CallLog()[i].args.substr(sim.CallLog()[i].args.find(", 128, ")));
-    EXPECT_EQ(iconCalls, (std::vector<std::string>{", 128, 1, " + std::to_string(reinterpret_cast<uintptr_t>(icon)),
-                                                    ", 128, 0, " + std::to_string(reinterpret_cast<uintptr_t>(icon))}));
+    // WM_SETICON, the large icon first, both before the settings are looked for.
+    using IconCall = std::pair<intptr_t, intptr_t>;  // wParam, lParam
+    std::vector<IconCall> iconCalls;
+    for (size_t i = 0; i < sim.FirstCall(Op::GetWindowsDirectoryA); ++i) {
+        const sim::CallRecord& call = sim.CallLog()[i];  // hwnd, message, wParam, lParam
+        if (call.op == Op::SendMessageA && call.Arg(1) == WM_SETICON) iconCalls.push_back({call.Arg(2), call.Arg(3)});
+    }
+    const intptr_t iconArg = reinterpret_cast<intptr_t>(icon);
+    EXPECT_EQ(iconCalls, (std::vector<IconCall>{{ICON_BIG, iconArg}, {ICON_SMALL, iconArg}}));
     EXPECT_EQ(ModeSwitches(), 0u);  // no run in the configuration role
-    EXPECT_EQ(sim.CallCount("DefaultPaint"), 1u);
+    EXPECT_EQ(sim.CallCount(Op::DefaultPaint), 1u);
 }
 
 TEST_F(ConfigDialogTest, OkWithNoFileWritesTheDefaults) {
@@ -311,17 +313,18 @@ TEST_F(ConfigDialogTest, MinimisedDialogPaintsItsIconCentred) {
     EXPECT_EQ(Run(true), 0);
     EXPECT_EQ(g_bSaverStarted, 0);
     EXPECT_EQ(ModeSwitches(), 0u);
-    const size_t draw = sim.FirstCall("DrawIcon");
+    const size_t draw = sim.FirstCall(Op::DrawIcon);
     ASSERT_NE(draw, SimDesktop::npos);
-    const size_t erase = sim.FirstCall("SendMessageA", sim.FirstCall("BeginPaint"));
+    const size_t erase = sim.FirstCall(Op::SendMessageA, sim.FirstCall(Op::BeginPaint));
     ASSERT_NE(erase, SimDesktop::npos);
-    EXPECT_NE(sim.CallLog()[erase].args.find(", 39, "), std::string::npos);  // WM_ICONERASEBKGND
+    EXPECT_EQ(sim.CallLog()[erase].Arg(1), WM_ICONERASEBKGND) << sim.CallLog()[erase];
     EXPECT_LT(erase, draw);
-    EXPECT_LT(draw, sim.FirstCall("EndPaint"));
+    EXPECT_LT(draw, sim.FirstCall(Op::EndPaint));
     const int x = (client.right - 32 + 1) / 2, y = (client.bottom - 32 + 1) / 2;
-    std::ostringstream suffix;
-    suffix << ", " << x << ", " << y << ", 0x" << std::hex << reinterpret_cast<uintptr_t>(sim.LoadIconA(128));
-    EXPECT_TRUE(sim.CallLog()[draw].args.ends_with(suffix.str())) << sim.CallLog()[draw].args;
+    const sim::CallRecord& drawn = sim.CallLog()[draw];  // dc, x, y, icon
+    EXPECT_EQ(drawn.Arg(1), x) << drawn;
+    EXPECT_EQ(drawn.Arg(2), y) << drawn;
+    EXPECT_EQ(drawn.HandleArg<HICON>(3), sim.LoadIconA(128)) << drawn;
     EXPECT_EQ(sim.LiveDCs(), 0);
 }
 

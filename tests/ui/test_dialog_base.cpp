@@ -50,7 +50,8 @@ TEST(DialogBase, FieldsShownAsTheControlsAllowAndReadBackOnOK) {
         int shownPos, shownCheck;  // what the controls show
     };
     const Case cases[] = {
-        {0, 0, 0, 0},     {100, 1, 100, 1}, {57, 2, 57, 2},
+        {0, 0, 0, 0},     {100, 1, 100, 1},
+        {57, 2, 57, 1},    // a two-state box holds at most 1, as Windows clamps it
         {150, 3, 100, 0},  // a slider clamps; a check state outside 0..2 is set as 0
         {-20, -1, 0, 0},
     };
@@ -99,7 +100,7 @@ TEST(DialogBase, MessageMapRoutesClicksToTheirHandler) {
 
 TEST(DialogBase, DialogThatCannotOpenReturnsMinusOne) {
     SimDesktop sim;
-    sim.FailNext("DoModal");
+    sim.FailNext(Op::DoModal);
     ProbeDialog dlg;
     EXPECT_EQ(dlg.DoModal(), -1);
 }

@@ -27,14 +27,7 @@ public:
     std::unique_ptr<ContractBackend> Make(int depth, std::string*) const override {
         return std::make_unique<SimBackend>(depth == 0 ? 24 : depth);
     }
-    const char* Lacks(Clause clause) const override {
-        switch (clause) {
-            // Until the simulated desktop clamps BM_SETCHECK to the box's style, as the seam
-            // now says; the entry goes when it does.
-            case Clause::CheckStates: return "not yet: BM_SETCHECK stores 2 on a two-state box";
-            default: return nullptr;
-        }
-    }
+    const char* Lacks(Clause) const override { return nullptr; }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -123,7 +124,10 @@ public:
         char name[] = "/tmp/vt-render-test-XXXXXX";
         m_strPath = mkdtemp(name);
     }
-    ~ScratchDir() { std::system(("rm -rf '" + m_strPath + "'").c_str()); }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_strPath, ignored);
+    }
     std::string File(const char* name) const { return m_strPath + "/" + name; }
     size_t Entries() const {
         std::string cmd = "ls -A '" + m_strPath + "' | wc -l";

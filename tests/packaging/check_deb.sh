@@ -1,0 +1,49 @@
+#!/bin/sh
+# `cpack -G DEB`: a package whose run-time dependencies dpkg-shlibdeps found, that holds the
+# installed files, whose programs run from the unpacked tree, and (where lintian is installed)
+# with no lintian error.
+# usage: check_deb.sh CPACK BUILD_DIR
+set -u
+cpack=$1 build=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$dir/out" >"$dir/cpack.log" 2>&1 ||
+    { cat "$dir/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1; }
+deb=$(ls "$dir"/out/*.deb 2>/dev/null)
+[ -f "$deb" ] || { echo "FAIL: no .deb made"; exit 1; }
+echo "package: $(basename "$deb")"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = "velvet-tide" ] || fail "package name $(field Package)"
+depends=$(field Depends)
+echo "Depends: $depends"
+for lib in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfltk1.3 libpng16-16; do
+    echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
+done
+
+dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's#^\./#/#' >"$dir/contents"
+for f in /usr/bin/velvet-tide /usr/bin/velvet-tide-render /usr/share/doc/velvet-tide/copyright \
+         /usr/share/doc/velvet-tide/changelog.gz /usr/share/man/man1/velvet-tide.1.gz \
+         /usr/share/man/man6/velvettide.6.gz \
+         /usr/share/applications/example.velvet_tide.VelvetTide.desktop \
+         /usr/share/metainfo/example.velvet_tide.VelvetTide.metainfo.xml; do
+    grep -qx "$f" "$dir/contents" || fail "$f not in the package"
+done
+
+dpkg-deb -x "$deb" "$dir/x"
+"$dir/x/usr/bin/velvet-tide-render" --frames 3 --png "$dir/plasma.png" 2>"$dir/err" ||
+    fail "unpacked render tool: $(cat "$dir/err")"
+[ "$(head -c 8 "$dir/plasma.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
+    fail "unpacked render tool wrote no PNG"
+
+if command -v lintian >/dev/null; then
+    lintian --info --display-info "$deb" >"$dir/lintian" 2>&1
+    grep -v 'running with root privileges' "$dir/lintian" | grep '^[EWIP]:' | sed 's/^/lintian: /'
+    grep -q '^E:' "$dir/lintian" && fail "lintian reports errors"
+fi
+
+[ "$failures" -eq 0 ] && echo "package checks passed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,165 @@
+// The X11 backend in the contract table, on private Xvfb servers of 160 x 120 pixels, one per
+// depth, started on first use and kept for the whole program. The 24-bit server is the one
+// FLTK (and so every dialog) talks to; the others serve the display services alone, on a
+// connection of their own. Each case gets fresh services, its Windows and system directories
+// in a temporary XDG folder of its own, and puts paced to the refresh as in a real run.
+#include <FL/Fl.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+
+#include "contract_backend.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_windows.h"
+#include "x11/xvfb_server.h"
+
+namespace vt::contract {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SCREEN_W = 160, SCREEN_H = 120;
+constexpr int FLTK_DEPTH = 24;
+
+XvfbServer& ServerFor(int depth) {
+    static std::map<int, std::unique_ptr<XvfbServer>> servers;
+    auto& server = servers[depth];
+    if (!server) server = std::make_unique<XvfbServer>(SCREEN_W, SCREEN_H, depth);
+    return *server;
+}
+
+// FLTK keeps one display for the life of the process: opened once, on the 24-bit server.
+Display* FltkDisplay(const std::string& name) {
+    static Display* display = [&] {
+        Display* opened = XOpenDisplay(name.c_str());
+        if (opened) fl_open_display(opened);
+        return opened;
+    }();
+    return display;
+}
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = getenv(name)) m_old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
+        else unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+std::string MakeTempDir() {
+    std::string pattern = (fs::temp_directory_path() / "vt-contract-XXXXXX").string();
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+class X11Backend final : public ContractBackend {
+public:
+    // `display` is FLTK's when `owned` is false; otherwise this backend's own connection.
+    X11Backend(const std::string& serverName, Display* display, bool owned)
+        : m_serverName(serverName), m_temp(MakeTempDir()),
+          m_config("XDG_CONFIG_HOME", m_temp + "/config"), m_data("XDG_DATA_HOME", m_temp + "/data"),
+          m_pDisplay(display), m_bOwned(owned) {
+        m_pGdi = std::make_unique<X11Display>(display);
+        m_pWin = std::make_unique<X11Windows>(display, 0, nullptr);
+    }
+    ~X11Backend() override {
+        m_pWin.reset();
+        m_pGdi.reset();
+        if (m_pForeign) XCloseDisplay(m_pForeign);  // its windows go with it
+        if (m_bOwned) XCloseDisplay(m_pDisplay);
+        std::error_code ignored;
+        if (!m_temp.empty()) fs::remove_all(m_temp, ignored);
+    }
+
+    WindowServices& Win() override { return *m_pWin; }
+    DisplayServices& Gdi() override { return *m_pGdi; }
+
+    // Another client's top-level window, named as a window manager would read it.
+    void AddForeignWindow(const std::string& title) override {
+        if (!m_pForeign) m_pForeign = XOpenDisplay(m_serverName.c_str());
+        if (!m_pForeign) return;
+        const Window window = XCreateSimpleWindow(m_pForeign, DefaultRootWindow(m_pForeign), 0, 0,
+                                                  40, 30, 0, 0, 0);
+        XStoreName(m_pForeign, window, title.c_str());
+        XMapWindow(m_pForeign, window);
+        XSync(m_pForeign, False);
+    }
+
+    int64_t PacingPeriodNs() override {
+        const double hz = m_pGdi->RefreshRate();
+        return hz > 0 ? static_cast<int64_t>(1e9 / hz) : 0;
+    }
+
+private:
+    std::string m_serverName;
+    std::string m_temp;
+    ScopedEnv m_config, m_data;
+    Display* m_pDisplay;
+    bool m_bOwned;
+    Display* m_pForeign = nullptr;
+    std::unique_ptr<X11Display> m_pGdi;
+    std::unique_ptr<X11Windows> m_pWin;
+};
+
+class X11Factory final : public ContractBackendFactory {
+public:
+    const char* Name() const override { return "x11"; }
+    std::unique_ptr<ContractBackend> Make(int depth, std::string* why) const override {
+        if (depth == 0) depth = FLTK_DEPTH;
+        XvfbServer& server = ServerFor(depth);
+        if (!server.Running()) {
+            *why = "Xvfb is not available";
+            return nullptr;
+        }
+        if (depth == FLTK_DEPTH) {
+            Display* display = FltkDisplay(server.Name());
+            if (!display) {
+                *why = "the Xvfb server refused a connection";
+                return nullptr;
+            }
+            return std::make_unique<X11Backend>(server.Name(), display, false);
+        }
+        Display* display = XOpenDisplay(server.Name().c_str());
+        if (!display) {
+            *why = "the Xvfb server refused a connection";
+            return nullptr;
+        }
+        return std::make_unique<X11Backend>(server.Name(), display, true);
+    }
+    const char* Lacks(Clause clause) const override {
+        switch (clause) {
+            // Until the X11 display services give each memory DC the stock bitmap the seam
+            // promises; the entry goes when they do.
+            case Clause::SelectReturnsPrevious:
+                return "not yet: a new memory DC holds no bitmap, so the first SelectObject "
+                       "returns nullptr";
+            default: return nullptr;
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<const ContractBackendFactory*> ContractBackends() {
+    static const X11Factory x11;
+    return {&x11};
+}
+
+}  // namespace vt::contract

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/dib_format.h"
+#include "platform/common/pixel_layout.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_pixels.h"
 #include "saver/run_saver.h"
@@ -61,11 +63,10 @@ struct Desk {
 // The colour of pixel (x, y) of the picture the last StretchDIBits read.
 uint32_t FramePixel(const sim::DibSource& src, int x, int y) {
     const BITMAPINFOHEADER& h = src.info.bmiHeader;
-    const int stride = (h.biWidth * h.biBitCount + 31) / 32 * 4;
-    const uint8_t* row = static_cast<const uint8_t*>(src.bits) + static_cast<long>(y) * stride;
+    const uint8_t* row = static_cast<const uint8_t*>(src.bits) + y * DibStride(h.biWidth, h.biBitCount);
     if (h.biBitCount == 32) return reinterpret_cast<const uint32_t*>(row)[x] & 0x00FFFFFF;
     const uint16_t word = reinterpret_cast<const uint16_t*>(row)[x];
-    return sim::UnpackPixel(h.biCompression == BI_BITFIELDS ? sim::kFormat565 : sim::kFormat555, word);
+    return RgbOfPixel(h.biCompression == BI_BITFIELDS ? LAYOUT_565 : LAYOUT_555, word);
 }
 
 // The screen shows the last frame, unscaled and over the whole screen, in the screen's format.
@@ -75,10 +76,11 @@ void ExpectScreenShowsFrame(const SimDesktop& sim) {
     const ScreenMode mode = sim.CurrentMode();
     ASSERT_EQ(src.info.bmiHeader.biWidth, mode.width);
     ASSERT_EQ(src.info.bmiHeader.biHeight, -mode.height) << "top row first";
+    const PixelLayout screen = sim::ScreenLayout(mode.bits);
     int mismatches = 0, lit = 0;
     for (int y = 0; y < mode.height; ++y)
         for (int x = 0; x < mode.width; ++x) {
-            const uint32_t want = sim::UnpackPixel(mode.bits, sim::PackPixel(mode.bits, FramePixel(src, x, y)));
+            const uint32_t want = RgbOfPixel(screen, PixelOfRgb(screen, FramePixel(src, x, y)));
             mismatches += sim.ScreenPixel(x, y) != want;
             lit += want != 0;
         }
@@ -321,7 +323,7 @@ TEST_P(RunSaverDepth, BufferFollowsTheScreenAndTheScreenComesBack) {
     // 5-6-5 for deeper ones.
     std::vector<uint32_t> want = before;
     if (GetParam().screenBits > 16)
-        for (uint32_t& p : want) p = sim::UnpackPixel(sim::kFormat565, sim::PackPixel(sim::kFormat565, p));
+        for (uint32_t& p : want) p = RgbOfPixel(LAYOUT_565, PixelOfRgb(LAYOUT_565, p));
     EXPECT_TRUE(d.sim.ScreenSnapshot() == want) << "the desktop's picture is back";
     d.ExpectAllFreed(desktop);
 }

@@ -6,15 +6,15 @@
 
 #include <algorithm>
 
+#include "platform/common/window_answers.h"
+
 namespace vt::sim {
 
 namespace {
 
 // The button types of a check box (the low four bits of its style), as Windows numbers them.
 constexpr DWORD kTypeMask = 0x0F;
-constexpr DWORD kCheckBox = 0x02;      // BS_CHECKBOX: only the program changes it
-constexpr DWORD kAutoCheckBox = 0x03;  // BS_AUTOCHECKBOX
-constexpr DWORD kThreeState = 0x05;    // BS_3STATE
+constexpr DWORD kAutoCheckBox = 0x03;    // BS_AUTOCHECKBOX
 constexpr DWORD kAutoThreeState = 0x06;  // BS_AUTO3STATE
 
 // Dialog units to pixels for "MS Sans Serif" 8 point: 6 x 13 pixel base units.
@@ -23,21 +23,12 @@ int UnitsToPixelsY(int units) { return units * 13 / 8; }
 
 int ClampPos(intptr_t pos) { return static_cast<int>(std::clamp<intptr_t>(pos, 0, 100)); }
 
-// The most a check box holds: 2 (indeterminate) for a three-state box, else 1. BM_SETCHECK
-// stores no more than that, as Windows does.
-int MostCheck(const SimControl& c) {
-    const DWORD type = c.style & kTypeMask;
-    return type == kThreeState || type == kAutoThreeState ? 2 : 1;
-}
-
 // What a click leaves in a check box: an auto box goes on to its next state (a three-state one
-// through indeterminate), any other is left to the program.
+// through indeterminate), any other (BS_CHECKBOX, BS_3STATE) is left to the program.
 int CheckAfterClick(const SimControl& c) {
     switch (c.style & kTypeMask) {
         case kAutoCheckBox: return c.check ? 0 : 1;
         case kAutoThreeState: return (c.check + 1) % 3;
-        case kCheckBox:
-        case kThreeState:
         default: return c.check;
     }
 }
@@ -285,8 +276,8 @@ std::optional<LRESULT> SimDialogs::Dispatch(HWND hwnd, UINT message, WPARAM wPar
                 return 0;
             case BM_GETCHECK: return c->kind == ControlKind::CheckBox ? c->check : 0;
             case BM_SETCHECK:
-                if (c->kind == ControlKind::CheckBox)
-                    c->check = static_cast<int>(std::min<WPARAM>(wParam, static_cast<WPARAM>(MostCheck(*c))));
+                // No more than the style allows, as Windows stores it (platform/common).
+                if (c->kind == ControlKind::CheckBox) c->check = CheckStateAfterSet(c->style, wParam);
                 return 0;
             case EM_SETSEL:
                 if (c->kind == ControlKind::Edit) ApplySelection(*c, static_cast<intptr_t>(wParam), lParam);

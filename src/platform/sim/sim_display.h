@@ -6,7 +6,8 @@
 //   [x] GetDeviceCaps; GetNearestColor as a 15-bit card answers, so 15 and 16 can be told apart
 //   [x] ChangeDisplaySettingsA against a list of accepted modes; every call recorded
 //   [x] display, memory and paint DCs; DIB sections of 16 (BI_RGB / BI_BITFIELDS), 24, 32 bits
-//   [x] SelectObject / DeleteObject / DeleteDC with GDI's rules, breaches recorded as faults
+//   [x] SelectObject / DeleteObject / DeleteDC with GDI's rules (platform/common), breaches
+//       recorded as faults
 //   [x] BitBlt and unscaled StretchDIBits, converting formats, clipped to both surfaces;
 //       StretchDIBits reads 4- and 8-bit palette DIBs through their colour words
 //   [x] TextOutA recorded with the DC's colour and background mode
@@ -19,13 +20,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/common/gdi_objects.h"
 #include "platform/display_services.h"
 #include "platform/sim/sim_log.h"
 #include "platform/sim/sim_pixels.h"
@@ -92,8 +93,8 @@ public:
     uint32_t ScreenRaw(int x, int y) const;
     // Every pixel as 0x00RRGGBB, rows top first: for comparing whole screens.
     std::vector<uint32_t> ScreenSnapshot() const;
-    int LiveDCs() const { return static_cast<int>(m_dcs.size()); }  // not yet deleted, paint DCs too
-    int LiveBitmaps() const { return static_cast<int>(m_bitmaps.size()); }
+    int LiveDCs() const { return static_cast<int>(m_objects.DcCount()); }  // paint DCs too
+    int LiveBitmaps() const { return static_cast<int>(m_objects.BitmapCount()); }
     const std::vector<TextOutRecord>& TextOuts() const { return m_textOuts; }
     const std::optional<DibSource>& LastStretchSource() const { return m_lastStretch; }
 
@@ -124,27 +125,24 @@ public:
     bool ClosePaintDC();
 
 private:
-    enum class DcKind { Display, Memory, Paint };
-    struct Dc {
-        DcKind kind;
-        uintptr_t bitmap = 0;  // memory DC: the selected bitmap (the stock one at first)
+    // What the desktop keeps in each DC and bitmap beside GDI's own bookkeeping.
+    struct DcData {
+        bool paint = false;  // a BeginPaint DC (not a memory DC: then the screen's)
         COLORREF textColour = 0x00000000;
         int bkMode = OPAQUE;
     };
-    struct Bitmap {
+    struct BitmapData {
         std::unique_ptr<uint8_t[]> pixels;  // exactly stride x height bytes
-        PixelView view;
-        uintptr_t selectedInto = 0;  // the DC holding it, 0 when none
+        PixelView view{};
     };
+    using Objects = GdiObjects<DcData, BitmapData>;
 
     // the screen (sim_screen.cpp)
     void ResizeScreen(ScreenMode mode);
     PixelView ScreenView() const;
     // objects (sim_display.cpp)
-    Dc* FindDc(HDC dc);
-    Bitmap* FindBitmap(HBITMAP bitmap);
+    Objects::Dc* FindDc(HDC dc);
     bool SurfaceOf(HDC dc, PixelView* out);
-    HDC NewDc(Dc dc);
 
     SimLog& m_log;
     std::function<void(int, int)> m_resized;
@@ -156,12 +154,8 @@ private:
     std::function<uint32_t(int, int)> m_wallpaper;
     std::unique_ptr<uint8_t[]> m_screen;
 
-    std::map<uintptr_t, std::unique_ptr<Dc>> m_dcs;
-    std::map<uintptr_t, std::unique_ptr<Bitmap>> m_bitmaps;
-    // What a new memory DC holds (1x1, like the system's default bitmap); never deleted.
-    Bitmap m_stockBitmap;
-    uint32_t m_stockPixel = 0;
-    uintptr_t m_stockHandle = 0;
+    Objects m_objects;
+    uint32_t m_stockPixel = 0;  // the stock bitmap's one pixel
     std::vector<TextOutRecord> m_textOuts;
     std::optional<DibSource> m_lastStretch;
 };

@@ -8,14 +8,13 @@
 // Model choices, so that a test can predict every answer:
 // - A mode switch repaints the desktop: the pixel store takes the new size and format and the
 //   wallpaper is drawn again (a "switch" to the mode in force changes nothing).
-// - GetNearestColor answers what the screen's DAC shows. The 5-6-5 card shows a level as its
-//   bits repeated, exact for colours whose channels are multiples of 8 (red, blue) and 4
-//   (green); the 5-5-5 card spreads its 32 levels evenly over 0..255 and the driver answers the
-//   level at or below the colour, so RGB(16, 8, 16) comes back as RGB(8, 0, 8) and a program
-//   can tell the two 16-bit formats apart as on real hardware.
+// - GetNearestColor answers as every backend does (platform/common NearestColour), so that a
+//   program tells the two 16-bit formats apart: RGB(16, 8, 16) comes back as RGB(8, 0, 8) from
+//   a 5-5-5 screen and unchanged from a 5-6-5 one.
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/common/pixel_layout.h"
 #include "platform/sim/sim_display.h"
 
 namespace vt::sim {
@@ -33,29 +32,6 @@ uint32_t DefaultWallpaper(int x, int y) {
     return r << 16 | g << 8 | b;
 }
 
-int ScreenFormat(int bits) {
-    switch (bits) {
-        case 4: return kFormat121;
-        case 8: return kFormat332;
-        case 15: return kFormat555;
-        case 16: return kFormat565;
-        case 24: return kFormat888;
-        case 32: return kFormat8888;
-        default: return kFormatNone;
-    }
-}
-
-// What a DAC at `format` shows for a colour (0x00BBGGRR in, 0x00BBGGRR out).
-COLORREF Nearest(int format, COLORREF colour) {
-    const uint32_t r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
-    if (format == kFormat555) {
-        auto level = [](uint32_t v) { return (v * 31 / 255) * 255 / 31; };
-        return level(b) << 16 | level(g) << 8 | level(r);
-    }
-    const uint32_t shown = UnpackPixel(format, PackPixel(format, r << 16 | g << 8 | b));
-    return (shown & 0xFF) << 16 | (shown & 0xFF00) | (shown >> 16 & 0xFF);
-}
-
 }  // namespace
 
 SimDisplay::SimDisplay(SimLog& log, ScreenMode desktop, std::function<void(int, int)> resized)
@@ -64,9 +40,10 @@ SimDisplay::SimDisplay(SimLog& log, ScreenMode desktop, std::function<void(int, 
       m_desktop(desktop),
       m_mode(desktop),
       m_accepted{desktop, {640, 480, 16}},
-      m_wallpaper(DefaultWallpaper) {
-    m_stockHandle = m_log.NewHandle();
-    m_stockBitmap.view = {reinterpret_cast<uint8_t*>(&m_stockPixel), 1, 1, 4, kFormat8888, false, nullptr};
+      m_wallpaper(DefaultWallpaper),
+      m_objects([&log] { return log.NewHandle(); }) {
+    // The stock bitmap is one pixel, as the system's default bitmap of a memory DC.
+    m_objects.Stock().data.view = PackedView(reinterpret_cast<uint8_t*>(&m_stockPixel), 1, 1, LAYOUT_8888);
     ResizeScreen(desktop);
 }
 
@@ -84,29 +61,29 @@ void SimDisplay::SetWallpaper(std::function<uint32_t(int x, int y)> rgb) {
 
 uint32_t SimDisplay::ScreenRaw(int x, int y) const {
     const PixelView screen = ScreenView();
-    if (x < 0 || y < 0 || x >= screen.width || y >= screen.height)
+    if (x < 0 || y < 0 || x >= screen.format.width || y >= screen.format.rows)
         throw std::out_of_range("ScreenRaw outside the screen");
     return ReadRaw(screen, x, y);
 }
 
 uint32_t SimDisplay::ScreenPixel(int x, int y) const {
-    return UnpackPixel(ScreenView().format, ScreenRaw(x, y));
+    return RgbOfPixel(ScreenLayout(m_mode.bits), ScreenRaw(x, y));
 }
 
 std::vector<uint32_t> SimDisplay::ScreenSnapshot() const {
     const PixelView screen = ScreenView();
     std::vector<uint32_t> out;
-    out.reserve(static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height));
-    for (int y = 0; y < screen.height; ++y)
-        for (int x = 0; x < screen.width; ++x) out.push_back(ReadColour(screen, x, y));
+    out.reserve(static_cast<size_t>(m_mode.width) * static_cast<size_t>(m_mode.height));
+    for (int y = 0; y < m_mode.height; ++y)
+        for (int x = 0; x < m_mode.width; ++x) out.push_back(ReadColour(screen, x, y));
     return out;
 }
 
 // ---- the pixel store ----
 
 void SimDisplay::ResizeScreen(ScreenMode mode) {
-    const int format = ScreenFormat(mode.bits);
-    if (format == kFormatNone || mode.width <= 0 || mode.height <= 0)
+    const PixelLayout layout = ScreenLayout(mode.bits);
+    if (layout.bytesPerPixel == 0 || mode.width <= 0 || mode.height <= 0)
         throw std::invalid_argument("the simulated desktop has no screen mode " +
                                     std::to_string(mode.width) + "x" + std::to_string(mode.height) +
                                     "x" + std::to_string(mode.bits));
@@ -114,17 +91,15 @@ void SimDisplay::ResizeScreen(ScreenMode mode) {
     // Exactly the bytes the pixels take, so that a copy running past the screen is caught by
     // the address sanitizer rather than landing in slack.
     const size_t bytes = static_cast<size_t>(mode.width) * static_cast<size_t>(mode.height) *
-                         static_cast<size_t>(BytesPerPixel(format));
+                         static_cast<size_t>(layout.bytesPerPixel);
     m_screen.reset(new uint8_t[bytes]());
     const PixelView screen = ScreenView();
     for (int y = 0; y < mode.height; ++y)
-        for (int x = 0; x < mode.width; ++x) WriteRaw(screen, x, y, PackPixel(format, m_wallpaper(x, y)));
+        for (int x = 0; x < mode.width; ++x) WriteRaw(screen, x, y, PixelOfRgb(layout, m_wallpaper(x, y)));
 }
 
 PixelView SimDisplay::ScreenView() const {
-    const int format = ScreenFormat(m_mode.bits);
-    return {m_screen.get(), m_mode.width, m_mode.height, m_mode.width * BytesPerPixel(format),
-            format, false, nullptr};
+    return PackedView(m_screen.get(), m_mode.width, m_mode.height, ScreenLayout(m_mode.bits));
 }
 
 // ---- what the screen says of itself ----
@@ -149,7 +124,7 @@ COLORREF SimDisplay::GetNearestColor(HDC dc, COLORREF colour) {
         m_log.Fault("GetNearestColor on an unknown DC");
         return 0xFFFFFFFF;  // CLR_INVALID
     }
-    return Nearest(ScreenFormat(m_mode.bits), colour);
+    return NearestColour(ScreenLayout(m_mode.bits), colour);
 }
 
 // ---- display settings ----

@@ -6,7 +6,8 @@
 #include "platform/sim/sim_windows.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/common/window_answers.h"
 
 namespace vt::sim {
 
@@ -18,28 +19,13 @@ constexpr UINT SWP_NOZORDER = 0x0004;
 
 uintptr_t Id(const void* handle) { return reinterpret_cast<uintptr_t>(handle); }
 
-// Window titles compare without regard to the case of A to Z, as the system does.
-bool SameTitle(const std::string& a, const char* b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
-    const size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
-
 std::optional<std::string> Text(const char* text) {
     return text ? std::optional<std::string>(text) : std::nullopt;
 }
 
-// The system's folder contract: the path and its length when it fits with its terminator, else
-// the size needed (terminator included) and nothing written.
+// A folder the test set, answered as every backend answers (platform/common); unset, length 0.
 UINT AnswerFolder(const std::optional<std::string>& path, char* buffer, UINT size) {
-    if (!path) return 0;
-    const UINT length = static_cast<UINT>(path->size());
-    if (!buffer || size <= length) return length + 1;
-    std::memcpy(buffer, path->c_str(), length + 1);
-    return length;
+    return path ? AnswerPath(*path, buffer, size) : 0;
 }
 
 }  // namespace
@@ -173,7 +159,7 @@ HWND SimWindows::FindWindowA(const char* className, const char* title) {
     if (!title) return nullptr;
     uintptr_t found = 0;
     auto consider = [&](uintptr_t id, const SimWindow& w) {
-        if (SameTitle(w.caption, title) && (!found || id < found)) found = id;
+        if (SameWindowName(w.caption, title) && (!found || id < found)) found = id;
     };
     for (const auto& [id, w] : m_windows) consider(id, w);
     for (const auto& [hwnd, w] : m_dialogs.OpenWindows()) consider(Id(hwnd), *w);

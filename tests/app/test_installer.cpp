@@ -108,7 +108,7 @@ TEST_F(Installer, DeclineEscapeAndCloseBoxWriteNothing) {
     }
 }
 
-TEST_F(Installer, AgreementCannotBeChangedAndOpensWithNothingSelected) {
+TEST_F(Installer, AgreementIsFixedAndOpensUnselected) {
     auto unchanged = [](SimDesktop& s) {
         EXPECT_EQ(s.ControlText(IDC_AGREEMENT), AGREEMENT_TEXT);
         EXPECT_FALSE(s.HasSelection(IDC_AGREEMENT));

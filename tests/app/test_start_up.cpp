@@ -151,7 +151,7 @@ TEST_F(StartUp, InstalledPathIsTheSystemDirectoryAndTheFileName) {
 
 // A system directory that cannot be read (length 0) or does not fit in the room given leaves
 // the file name alone after the separator, and nothing is written past the path's buffer.
-TEST_F(StartUp, UnreadableOrOverlongSystemDirectoryGivesTheBareFileName) {
+TEST_F(StartUp, BadSystemDirectoryGivesTheBareFileName) {
     const std::string expected = std::string(ABOUT_TEXT) + "/Velvet Tide.scr" + DISCLAIMER_TEXT;
     {
         SimDesktop desktop;

@@ -33,7 +33,7 @@ const ClipCase CLIP_CASES[] = {
 
 class ClipCases : public testing::TestWithParam<ClipCase> {};
 
-TEST_P(ClipCases, KeepsWhatLiesInsideBoth) {
+TEST_P(ClipCases, Overlap) {
     const ClipCase& c = GetParam();
     BlitRect r{-9, -9, -9, -9, -9, -9};
     ASSERT_EQ(ClipBlit(c.dx, c.dy, c.sx, c.sy, c.w, c.h, c.dw, c.dh, c.sw, c.sh, r), c.any);

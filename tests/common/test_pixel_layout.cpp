@@ -79,7 +79,7 @@ const NearestCase NEAREST_CASES[] = {
 
 class NearestColourCases : public testing::TestWithParam<NearestCase> {};
 
-TEST_P(NearestColourCases, ShowsWhatTheLayoutHolds) {
+TEST_P(NearestColourCases, ShowsWhatItHolds) {
     const NearestCase& c = GetParam();
     EXPECT_EQ(NearestColour(c.layout, c.colour), c.expected) << std::hex << c.colour;
 }

@@ -32,7 +32,7 @@ protected:
 
 // ---- the screen ----
 
-TEST_P(ContractCopies, StretchDIBitsOverTheScreensCornersKeepsToTheScreen) {
+TEST_P(ContractCopies, StretchDIBitsClipsToTheScreen) {
     CONTRACT_CASE(Clause::ClipToScreen);
     const int w = ScreenWidth(), h = ScreenHeight();
     FillScreen(0, 0, 4, 3, BLACK);
@@ -45,7 +45,7 @@ TEST_P(ContractCopies, StretchDIBitsOverTheScreensCornersKeepsToTheScreen) {
     EXPECT_EQ(Tones(ReadScreen(w - 4, h - 3, 4, 3)), (Pixels{K, K, K, K, K, K, K, K, K, K, R, G}));
 }
 
-TEST_P(ContractCopies, BitBltToTheScreenKeepsToTheScreen) {
+TEST_P(ContractCopies, BitBltToTheScreenClips) {
     CONTRACT_CASE(Clause::ClipToScreen);
     auto sample = SampleBitmap();
     const int w = ScreenWidth(), h = ScreenHeight();
@@ -57,7 +57,7 @@ TEST_P(ContractCopies, BitBltToTheScreenKeepsToTheScreen) {
     EXPECT_EQ(Tones(ReadScreen(w - 4, h - 3, 4, 3)), (Pixels{K, K, K, K, K, K, K, R, K, K, K, Y}));
 }
 
-TEST_P(ContractCopies, BitBltFromTheScreenReadsOnlyWhatIsOnIt) {
+TEST_P(ContractCopies, BitBltFromTheScreenClips) {
     CONTRACT_CASE(Clause::ClipToScreen);
     const int w = ScreenWidth(), h = ScreenHeight();
     EXPECT_NE(Put(Picture(2, 2, false, {R, G, B, W}), w - 2, h - 2), 0);
@@ -100,7 +100,7 @@ TEST_P(ContractCopies, BitBltKeepsToBothBitmaps) {
     }
 }
 
-TEST_P(ContractCopies, StretchDIBitsKeepsToThePictureAndTheBitmap) {
+TEST_P(ContractCopies, StretchDIBitsClipsToTheSource) {
     CONTRACT_CASE(Clause::ClipToBitmaps);
     struct Case {
         const char* what;
@@ -122,7 +122,7 @@ TEST_P(ContractCopies, StretchDIBitsKeepsToThePictureAndTheBitmap) {
     }
 }
 
-TEST_P(ContractCopies, EmptyAndClippedAwayCopiesChangeNothingAndSucceed) {
+TEST_P(ContractCopies, EmptyCopiesChangeNothing) {
     CONTRACT_CASE(Clause::EmptyCopies);
     auto sample = SampleBitmap();
     MemoryBitmap target(Gdi(), 4, -3, 32, WHITE);
@@ -158,7 +158,7 @@ TEST_P(ContractCopies, EmptyAndClippedAwayCopiesChangeNothingAndSucceed) {
 
 // ---- bottom-up sources ----
 
-TEST_P(ContractCopies, BottomUpPicturesAreReadFromTheirBottomRow) {
+TEST_P(ContractCopies, BottomUpPicturesReadFlipped) {
     CONTRACT_CASE(Clause::BottomUpReads);
     // Four rows, top first: red, green, blue, white. Stored bottom row first.
     const Picture tall(1, 4, true, {R, G, B, W});
@@ -186,7 +186,7 @@ TEST_P(ContractCopies, BottomUpPicturesAreReadFromTheirBottomRow) {
     EXPECT_EQ(Tones(ReadScreen(0, 0, 3, 4)), (Pixels{R, G, B, Y, C, M, R, G, B, Y, C, M}));
 }
 
-TEST_P(ContractCopies, BottomUpDibSectionsStoreTheirBottomRowFirst) {
+TEST_P(ContractCopies, BottomUpSectionsStoreFlipped) {
     CONTRACT_CASE(Clause::BottomUpDibSection);
     auto sample = SampleBitmap();
     MemoryBitmap upward(Gdi(), 3, 2, 32, BLACK);  // positive height: bottom-up

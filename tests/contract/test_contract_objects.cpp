@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_P(ContractObjects, SelectObjectHandsBackThePreviousBitmap) {
+TEST_P(ContractObjects, SelectObjectGivesThePrevious) {
     CONTRACT_CASE(Clause::SelectReturnsPrevious);
     HDC dc = Gdi().CreateCompatibleDC(nullptr);
     ASSERT_NE(dc, nullptr);
@@ -44,7 +44,7 @@ TEST_P(ContractObjects, SelectObjectHandsBackThePreviousBitmap) {
     EXPECT_NE(Gdi().DeleteDC(dc), FALSE);
 }
 
-TEST_P(ContractObjects, ABitmapIsTheSurfaceOfOneDcAtATime) {
+TEST_P(ContractObjects, ABitmapIsInOneDcAtATime) {
     CONTRACT_CASE(Clause::SelectIntoOneDcOnly);
     HDC a = Gdi().CreateCompatibleDC(nullptr), b = Gdi().CreateCompatibleDC(Screen());
     ASSERT_TRUE(a && b);
@@ -59,7 +59,7 @@ TEST_P(ContractObjects, ABitmapIsTheSurfaceOfOneDcAtATime) {
     EXPECT_NE(Gdi().DeleteObject(bitmap), FALSE);
 }
 
-TEST_P(ContractObjects, DeleteObjectRefusesASelectedBitmapAndFreesItOnceOut) {
+TEST_P(ContractObjects, DeleteObjectWaitsForDeselect) {
     CONTRACT_CASE(Clause::DeleteSelectedBitmap);
     HDC dc = Gdi().CreateCompatibleDC(nullptr);
     ASSERT_NE(dc, nullptr);
@@ -112,7 +112,7 @@ struct LayoutCase {
     uint32_t red, green, blue, white;  // the stored values
 };
 
-TEST_P(ContractObjects, DibSectionPixelsLieAtTheDibStride) {
+TEST_P(ContractObjects, DibSectionRowsLieAtTheStride) {
     CONTRACT_CASE(Clause::DibSectionLayout);
     const LayoutCase cases[] = {
         {15, 0x7C00, 0x03E0, 0x001F, 0x7FFF},

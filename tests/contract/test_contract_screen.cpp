@@ -11,7 +11,7 @@ namespace {
 
 class ContractNearestColour : public ContractDepthTest {};
 
-TEST_P(ContractNearestColour, TellsTheScreensFormatApart) {
+TEST_P(ContractNearestColour, TellsTheFormats) {
     CONTRACT_CASE(Clause::NearestColour);
     // Both 16-bit formats say 16; only the nearest colour tells 5-5-5 from 5-6-5.
     EXPECT_EQ(Gdi().GetDeviceCaps(Screen(), BITSPIXEL), Depth() == 24 ? 24 : 16);
@@ -44,7 +44,7 @@ class ContractPacing : public ContractTest {};
 // A put to the screen may wait for the display's next refresh. On a backend that paces, N
 // puts in a row take at least N - 1 refresh periods (the first may go at once). Only this
 // lower bound is checked: how much longer a busy machine takes is no business of the contract.
-TEST_P(ContractPacing, PutsInARowAreAtLeastARefreshApart) {
+TEST_P(ContractPacing, PutsAreARefreshApart) {
     CONTRACT_CASE(Clause::Pacing);
     const int64_t period = Backend().PacingPeriodNs();
     if (period <= 0) GTEST_SKIP() << GetParam()->Name() << ": puts to the screen never wait";

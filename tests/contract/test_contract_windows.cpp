@@ -68,7 +68,7 @@ TEST_P(ContractWindows, DirectoryBuffersOfEverySize) {
 
 // ---- FindWindowA ----
 
-TEST_P(ContractWindows, FindWindowMatchesTheTitleInAnyCase) {
+TEST_P(ContractWindows, FindWindowIgnoresCase) {
     CONTRACT_CASE(Clause::FindWindowByTitle);
     Backend().AddForeignWindow("Velvet Tide Setup");
     Backend().AddForeignWindow("Another Window");

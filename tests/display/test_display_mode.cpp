@@ -61,7 +61,7 @@ struct SwitchCase {
 
 class DisplayModeSwitch : public ::testing::TestWithParam<SwitchCase> {};
 
-TEST_P(DisplayModeSwitch, SwitchesAndRestoresOnlyWhatChanged) {
+TEST_P(DisplayModeSwitch, Restores) {
     const SwitchCase& c = GetParam();
     SimDesktop sim(c.desktop);
     sim.SetAcceptedModes(c.accepted);
@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"SameMode", {640, 480, 16}, {{640, 480, 16}}, -1, {640, 480, 16}, false, {640, 480, 16}},
         SwitchCase{"Switched", {1024, 768, 32}, {{1024, 768, 32}, {640, 480, 16}}, -1, {640, 480, 16},
                    true, {1024, 768, 32}},
-        SwitchCase{"FifteenBitRestoredAsSixteen", {800, 600, 15}, {{800, 600, 15}, {640, 480, 15}}, -1,
+        SwitchCase{"FifteenComesBackAs16", {800, 600, 15}, {{800, 600, 15}, {640, 480, 15}}, -1,
                    {640, 480, 15}, true, {800, 600, 15}},
         SwitchCase{"DepthOnlyDiffers", {640, 480, 32}, {{640, 480, 32}, {640, 480, 16}}, -1,
                    {640, 480, 16}, true, {640, 480, 32}}),

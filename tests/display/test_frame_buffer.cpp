@@ -34,7 +34,7 @@ struct LayoutCase {
 
 class FrameBufferLayout : public ::testing::TestWithParam<LayoutCase> {};
 
-TEST_P(FrameBufferLayout, FillsHeaderAndRecord) {
+TEST_P(FrameBufferLayout, HeaderAndRecord) {
     const LayoutCase& c = GetParam();
     for (int32_t inMemory : {1, 0}) {
         SimDesktop sim;
@@ -109,7 +109,7 @@ struct DibFailureCase {
 
 class FrameBufferDibFailure : public ::testing::TestWithParam<DibFailureCase> {};
 
-TEST_P(FrameBufferDibFailure, ReportsAndFreesWhatWasMade) {
+TEST_P(FrameBufferDibFailure, ReportsAndFrees) {
     const DibFailureCase& c = GetParam();
     SimDesktop sim;
     for (Op op : c.failing) sim.FailNext(op);

@@ -82,7 +82,7 @@ TEST(FramePixels, ServicesWithNothingSpecialLeaveItToTheHeap) {
     EXPECT_EQ(maker.m_nFreed, 0);
 }
 
-TEST(FramePixels, GoBackToTheServicesThatMadeThemWhateverIsInstalledNow) {
+TEST(FramePixels, GoBackToTheServicesThatMadeThem) {
     SimDesktop sim;
     BlockMaker maker(true);
     uint8_t* pixels = nullptr;

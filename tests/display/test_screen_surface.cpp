@@ -66,7 +66,7 @@ TEST(ScreenSurface, ConstructionHoldsTheRectangleAndNoDC) {
     EXPECT_TRUE(sim.CallLog().empty());
 }
 
-TEST(ScreenSurface, OpenDisplayTakesTheScreensSizeAndReopensCleanly) {
+TEST(ScreenSurface, OpenDisplayTakesTheSizeAndReopens) {
     SimDesktop sim({800, 600, 32});
     {
         ScreenSurface surface(5, 6, 7, 8);
@@ -123,7 +123,7 @@ TEST(ScreenSurface, BlitBackWithoutSourceDCSaysSoAndCopiesNothing) {
     EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
 }
 
-TEST(ScreenSurface, BlitBackCopiesTheScreenIntoTheSourceAtItsOffset) {
+TEST(ScreenSurface, BlitBackCopiesIntoTheSourceAtItsOffset) {
     SimDesktop sim({4, 3, 16});
     FrameBuffer copy(6, 5, 16, 0);
     ScreenSurface grab(0, 0, 0, 0);
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"BitBltBack", Op::BitBlt, true, true, "Could not blit back"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ScreenSurface, BlitWithNothingToCopyShowsTheMessageAndCallsNothing) {
+TEST(ScreenSurface, EmptyBlitShowsTheMessageAndCallsNothing) {
     SimDesktop sim;
     ScreenSurface surface(0, 0, 0, 0);
     surface.OpenDisplay();

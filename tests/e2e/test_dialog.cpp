@@ -49,7 +49,7 @@ struct SavedFile {
 
 class OkButton : public DialogTest, public ::testing::WithParamInterface<SavedFile> {};
 
-TEST_P(OkButton, SavesTheControlsValues) {
+TEST_P(OkButton, SavesTheControls) {
     if (GetParam().before) WriteFile(Home().SettingsFile(), SettingsBytes(*GetParam().before));
     Process program;
     const Window dialog = OpenDialog(program);
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         SavedFile{"NoFileGivesTheDefaults", std::nullopt, kDefaultSettings},
         // The check boxes show what the file holds, and OK keeps it.
         SavedFile{"FractalKept", DefaultsWithFlags(kFractal), DefaultsWithFlags(kFractal)},
-        SavedFile{"LowQualityAndDoubleImageKept", DefaultsWithFlags(kLowQuality | kDoubleImage),
+        SavedFile{"BothEffectBitsKept", DefaultsWithFlags(kLowQuality | kDoubleImage),
                   DefaultsWithFlags(kLowQuality | kDoubleImage)},
         SavedFile{"ResizeAllowedKept", DefaultsWithFlags(0), DefaultsWithFlags(0)}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -83,7 +83,7 @@ struct LeaveWay {
 
 class LeaveWithoutSaving : public DialogTest, public ::testing::WithParamInterface<LeaveWay> {};
 
-TEST_P(LeaveWithoutSaving, LeavesTheFileAsItWas) {
+TEST_P(LeaveWithoutSaving, KeepsTheFile) {
     // 40 bytes of no particular meaning: any rewrite would show.
     const std::vector<uint8_t> original{5, 0, 0, 0, 43, 0, 0, 0, 3, 0, 0, 0, 7, 0, 0, 0, 11, 0, 0, 0,
                                         50, 0, 0, 0, 60, 0, 0, 0, 70, 0, 0, 0, 9, 0, 0, 0, 1, 2, 3, 4};
@@ -191,7 +191,7 @@ struct InterlockCase {
 
 class Interlock : public DialogTest, public ::testing::WithParamInterface<InterlockCase> {};
 
-TEST_P(Interlock, KeepsLowQualityClearWhileDoubleImageIsSet) {
+TEST_P(Interlock, LowQualityOff) {
     const InterlockCase& c = GetParam();
     if (c.fileFlags) WriteFile(Home().SettingsFile(), SettingsBytes(DefaultsWithFlags(*c.fileFlags)));
     Process program;
@@ -217,14 +217,14 @@ TEST_P(Interlock, KeepsLowQualityClearWhileDoubleImageIsSet) {
 INSTANTIATE_TEST_SUITE_P(
     Dialog, Interlock,
     ::testing::Values(
-        InterlockCase{"LowQualityRefusedWhileDoubleImage", std::nullopt, {kDoubleImageBox, kLowQualityBox}, true,
+        InterlockCase{"RefusedWhileDoubleImage", std::nullopt, {kDoubleImageBox, kLowQualityBox}, true,
                       kDoubleImage | kDontResize},
-        InterlockCase{"DoubleImageClearsLowQualitySilently", std::nullopt, {kLowQualityBox, kDoubleImageBox},
+        InterlockCase{"DoubleImageClearsIt", std::nullopt, {kLowQualityBox, kDoubleImageBox},
                       false, kDoubleImage | kDontResize},
-        InterlockCase{"ClearingDoubleImageKeepsLowQuality", kLowQuality | kDoubleImage | kDontResize,
+        InterlockCase{"ClearingDoubleImageKeepsIt", kLowQuality | kDoubleImage | kDontResize,
                       {kDoubleImageBox}, false, kLowQuality | kDontResize},
         // The message looks at Double Image alone, also when the click cleared Low quality.
-        InterlockCase{"ClearingLowQualityWhileDoubleImageWarnsToo", kLowQuality | kDoubleImage | kDontResize,
+        InterlockCase{"ClearingItWarnsToo", kLowQuality | kDoubleImage | kDontResize,
                       {kLowQualityBox}, true, kDoubleImage | kDontResize}),
     [](const auto& info) { return std::string(info.param.name); });
 

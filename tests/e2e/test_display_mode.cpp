@@ -23,7 +23,7 @@ struct ModeCase {
 
 class DisplayModeSwitch : public DesktopTest, public ::testing::WithParamInterface<ModeCase> {};
 
-TEST_P(DisplayModeSwitch, RunsInItsModeAndRestoresTheDesktop) {
+TEST_P(DisplayModeSwitch, Restores) {
     ASSERT_NO_FATAL_FAILURE(StartServer(kDesktop.first, kDesktop.second, 16));
     std::optional<ModeHelper> modes;
     if (GetParam().modesAdded) {
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Saver, DisplayModeSwitch,
                                            ModeCase{"SwitchesBackAfterSigterm", 0, true, kSaverMode},
                                            ModeCase{"DontResizeKeepsTheDesktop", 0x20, false, kDesktop},
                                            // A refused switch is silent: the run takes the mode in force.
-                                           ModeCase{"NoSuchModeRunsAtTheDesktopsSize", 0, false, kDesktop, false}),
+                                           ModeCase{"NoModeRunsAtDesktopSize", 0, false, kDesktop, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Test from the dialog with "Don't resize screen" clear: the run switches, and afterwards the

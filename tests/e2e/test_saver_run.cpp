@@ -76,7 +76,7 @@ DitherBias MeasureDitherBias(const ScreenPicture& picture) {
     return {sums[0] / samples, sums[1] / samples, sums[2] / samples};
 }
 
-TEST_P(SaverRun, DrawsPlasmaOverTheWholeScreenInTheScreensFormat) {
+TEST_P(SaverRun, CoversTheScreenInItsFormat) {
     const ScreenPicture desktop = Grab();
     Process program;
     const auto first = StartSaver(program, desktop);
@@ -134,7 +134,7 @@ std::vector<int> FrameRateBandWhites(const ScreenPicture& picture) {
 }
 constexpr size_t kTextPixels = 20;
 
-TEST_P(SaverRun, ShowsTheFrameRateForOneSecondAfterFiveSeconds) {
+TEST_P(SaverRun, FrameRateFrom5To6Seconds) {
     const ScreenPicture desktop = Grab();
     Process program;
     ASSERT_TRUE(StartSaver(program, desktop));

@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(Start, PreviewStart,
 class DialogStart : public DesktopTest, public ::testing::WithParamInterface<Arguments> {};
 
 // Anything that is neither /s nor /p opens the configuration dialog.
-TEST_P(DialogStart, OpensTheConfigurationDialog) {
+TEST_P(DialogStart, OpensTheDialog) {
     ASSERT_NO_FATAL_FAILURE(StartServer(640, 480, 24));
     Process program = StartProgram(GetParam().list);
     ASSERT_TRUE(program.Started());
@@ -67,7 +67,7 @@ class SecondStart : public DesktopTest, public ::testing::WithParamInterface<Two
 
 // While a copy runs (dialog or saver: both show the dialog's window), a second start ends at
 // once with code 0 and leaves the first alone.
-TEST_P(SecondStart, EndsAtOnceWhileACopyRuns) {
+TEST_P(SecondStart, EndsAtOnce) {
     ASSERT_NO_FATAL_FAILURE(StartServer(640, 480, 16));
     const bool firstIsSaver = !GetParam().first.empty();
     const ScreenPicture desktop = Grab();
@@ -95,10 +95,10 @@ TEST_P(SecondStart, EndsAtOnceWhileACopyRuns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, SecondStart,
-                         ::testing::Values(TwoStarts{"ConfigurationBesideDialog", {}, {}},
+                         ::testing::Values(TwoStarts{"DialogBesideDialog", {}, {}},
                                            TwoStarts{"SaverBesideDialog", {}, {"/s"}},
                                            TwoStarts{"SaverBesideSaver", {"/s"}, {"/s"}},
-                                           TwoStarts{"ConfigurationBesideSaver", {"/s"}, {}}),
+                                           TwoStarts{"DialogBesideSaver", {"/s"}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

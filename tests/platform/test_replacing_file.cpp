@@ -68,7 +68,7 @@ protected:
 
 // Each case builds links in the folder and writes through `written`; afterwards every link is
 // still a link and `holder` holds the new text.
-TEST_F(ReplacingFileTest, ThroughLinksTheNamedFileIsReplacedOrMadeAndTheLinksStay) {
+TEST_F(ReplacingFileTest, ReplacesThroughLinksAndKeepsThem) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links;  // link name -> what it holds
@@ -98,7 +98,7 @@ TEST_F(ReplacingFileTest, ThroughLinksTheNamedFileIsReplacedOrMadeAndTheLinksSta
     }
 }
 
-TEST_F(ReplacingFileTest, FollowLinksNamesTheEndOfTheChainAndRefusesACircle) {
+TEST_F(ReplacingFileTest, FollowLinksFindsTheEndAndRefusesACircle) {
     fs::create_symlink("b", m_dir / "a");
     fs::create_symlink(m_dir / "c", m_dir / "b");
     int error = -1;
@@ -114,7 +114,7 @@ TEST_F(ReplacingFileTest, FollowLinksNamesTheEndOfTheChainAndRefusesACircle) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"a", "b", "loop1", "loop2"}));  // nothing made
 }
 
-TEST_F(ReplacingFileTest, KeepsTheOldFilesPermissionsAndGivesANewOneTheUsersDefault) {
+TEST_F(ReplacingFileTest, KeepsOldModeAndGivesNewOnesTheDefault) {
     const fs::perms modes[] = {fs::perms(0600), fs::perms(0640), fs::perms(0755), fs::perms(0604)};
     for (const fs::perms mode : modes) {
         const fs::path p = m_dir / "kept";

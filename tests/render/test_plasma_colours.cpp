@@ -89,7 +89,7 @@ TEST(PlasmaColours, OnlyTheTablesOfTheEnginesDepthAreFilled) {
 
 // Entry k of call f has red = colour sine[(P0 + f x S0 + k x W0) mod 1024] >> 1, and likewise
 // green and blue: the first call uses the phases as Setup left them.
-TEST(PlasmaColours, TablesCycleByTheChannelSpeedsAndSpanTheirNumbersOfWaves) {
+TEST(PlasmaColours, TablesCycleAndSpanTheirWaves) {
     for (const int32_t flags : {0, SETTINGS_FRACTAL}) {
         FrameBuffer fb(8, 4, 32, 1);
         auto e = NewEngine();
@@ -118,7 +118,7 @@ TEST(PlasmaColours, TablesCycleByTheChannelSpeedsAndSpanTheirNumbersOfWaves) {
     }
 }
 
-TEST(PlasmaColours, PhasesAdvanceModuloTheirTablesEveryCallAtEveryDepth) {
+TEST(PlasmaColours, PhasesAdvanceModuloTheirTables) {
     for (const int depth : {15, 16, 32, 8, 24}) {
         FrameBuffer fb(3, 3, depth, 1);
         auto e = NewEngine();

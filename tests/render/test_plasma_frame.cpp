@@ -56,7 +56,7 @@ std::vector<bool> RowsWritten32(const uint8_t* bits, int w, int h) {
 // Every depth, every combination of the three switches, sizes from 1x1 up (odd widths and
 // heights among them), the default record and one with extreme values: two calls in a row,
 // each compared byte for byte with the reference, guard bytes around the pixels included.
-TEST_F(PlasmaFrame, MatchesTheReferenceFrameForEveryDepthSwitchAndSize) {
+TEST_F(PlasmaFrame, MatchesTheReferenceFrameEverywhere) {
     const SaverSettings extreme{INT32_MAX, INT32_MIN, {0, -5, INT32_MAX}, {INT32_MIN, -1, INT32_MAX}, 0};
     const SaverSettings records[] = {DEFAULT_SETTINGS, {26, 403, {26, 26, 26}, {101, 101, 101}, 0},
                                      {-3, -87, {1, 2, 3}, {4, 5, 6}, 0}, extreme};
@@ -88,7 +88,7 @@ TEST_F(PlasmaFrame, MatchesTheReferenceFrameForEveryDepthSwitchAndSize) {
     }
 }
 
-TEST_F(PlasmaFrame, LowQualityDrawsEvenRowsThenOddRowsAndAlwaysAdvances) {
+TEST_F(PlasmaFrame, LowQualityDrawsEvenThenOddRows) {
     for (const int32_t flags : {LQ, LQ | DI, LQ | FR}) {
         FrameBuffer fb(6, 7, 32, 1);
         auto e = NewEngine();

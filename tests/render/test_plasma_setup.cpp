@@ -31,7 +31,7 @@ private:
     uint32_t m_nSaved = 0;
 };
 
-TEST_F(PlasmaSetup, GeneratorIsTheClassicLinearCongruentialSequenceFromOne) {
+TEST_F(PlasmaSetup, GeneratorIsTheClassicLcgFromOne) {
     SetSaverRandState(1);
     EXPECT_EQ(SaverRand(), 41);
     EXPECT_EQ(SaverRand(), 18467);
@@ -122,7 +122,7 @@ TEST_F(PlasmaSetup, DrawsOncePerUnchangedClockReadingWhileWaiting) {
     EXPECT_EQ(clock.Calls(), 5u);
 }
 
-TEST_F(PlasmaSetup, ASecondSetupContinuesTheGeneratorAndStartsFromOtherWaves) {
+TEST_F(PlasmaSetup, ASecondSetupContinuesTheGenerator) {
     SetSaverRandState(1);
     test::SetUpQuietly(*m_e, m_fb, DEFAULT_SETTINGS);
     int32_t first[32];
@@ -153,7 +153,7 @@ TEST_F(PlasmaSetup, SignDrawsAbove16383AreNegative) {
 
 // The speed draw scales the movement speed by 1 + r / 32767: 0 gives it exactly, 32767 twice;
 // odd waves are doubled on top.
-TEST_F(PlasmaSetup, WaveSpeedMagnitudesSpanOneToTwiceTheMovementSpeed) {
+TEST_F(PlasmaSetup, WaveSpeedsSpanOneToTwiceTheMovement) {
     struct Case {
         int32_t movement, draw, even, odd;
     };
@@ -224,7 +224,7 @@ TEST_F(PlasmaSetup, OutOfRangeBumpDensitiesWrap) {
 
 // The magnitude (1 + r / 32767) x movement speed keeps its low 32 bits, the sign draw negates
 // it modulo 2^32, and odd waves double that, also modulo 2^32.
-TEST_F(PlasmaSetup, ExtremeMovementSpeedsKeepTheLow32BitsOfTheMagnitude) {
+TEST_F(PlasmaSetup, ExtremeMovementSpeedsKeepLow32Bits) {
     struct Case {
         int32_t movement, draw;
         uint32_t magnitude;  // low 32 bits of the truncated product

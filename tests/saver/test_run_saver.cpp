@@ -167,7 +167,7 @@ struct PlacementCase {
 
 class RunSaverPlacement : public ::testing::TestWithParam<PlacementCase> {};
 
-TEST_P(RunSaverPlacement, WindowEndsWhereTheRoleWantsIt) {
+TEST_P(RunSaverPlacement, WindowEndsInPlace) {
     const ScreenMode desktop{1024, 768, 32};
     Desk d(desktop);
     d.sim.SetWindowPos(d.window, HWND_NOTOPMOST, GetParam().startRect.left, GetParam().startRect.top,
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Roles, RunSaverPlacement,
                                            // The switch to 640x480 pushes this window back onto
                                            // the screen; the run returns it there, where it was
                                            // when the run read its rectangle.
-                                           PlacementCase{"TestAfterTheSwitchMovedIt", 0, {700, 600, 900, 700},
+                                           PlacementCase{"TestAfterASwitch", 0, {700, 600, 900, 700},
                                                          {440, 380, 640, 480}, false},
                                            PlacementCase{"Saver", 1, kDialogRect, {-100, -100, 5900, 4400}, true}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -208,7 +208,7 @@ struct RateCase {
 
 class RunSaverFrameRate : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(RunSaverFrameRate, ShowsTheFirstFigureInsideTheSixthSecond) {
+TEST_P(RunSaverFrameRate, FigureInSixthSecond) {
     const RateCase& c = GetParam();
     const ScreenMode desktop{80, 60, 16};
     Desk d(desktop);
@@ -248,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The 300th frame ends 5001 ms in: 300 * 1000 / 5001 = 59.988; frames 300 to 359 end
         // inside the second and show that figure; the 360th ends at 6001.
-        RateCase{"ThreeHundredthFrameAt5001", [](uint64_t f) { return static_cast<DWORD>(f * 5001 / 300); },
+        RateCase{"Frame300At5001", [](uint64_t f) { return static_cast<DWORD>(f * 5001 / 300); },
                  365, 60, 300, "59.99 FPS"},
-        RateCase{"SlowFramesShowTheirFigure", [](uint64_t f) { return static_cast<DWORD>(f * 2600); }, 3, 1, 2,
+        RateCase{"SlowFrames", [](uint64_t f) { return static_cast<DWORD>(f * 2600); }, 3, 1, 2,
                  "0.38 FPS"},
-        RateCase{"FramesThatStepOverTheSecond", [](uint64_t f) { return static_cast<DWORD>(f * 1500); }, 6, 0, 0,
+        RateCase{"FramesOf1500ms", [](uint64_t f) { return static_cast<DWORD>(f * 1500); }, 6, 0, 0,
                  ""},
         RateCase{"EndsBefore5001", [](uint64_t f) { return static_cast<DWORD>(f * 1000); }, 5, 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -267,7 +267,7 @@ struct EndingCase {
 
 class RunSaverEnding : public ::testing::TestWithParam<EndingCase> {};
 
-TEST_P(RunSaverEnding, EndsOnAKeyDownOrAMovedPointer) {
+TEST_P(RunSaverEnding, EndsOnAKeyOrAMove) {
     const ScreenMode desktop{40, 30, 16};
     Desk d(desktop);
     GetParam().script(d);
@@ -280,7 +280,7 @@ TEST_P(RunSaverEnding, EndsOnAKeyDownOrAMovedPointer) {
 INSTANTIATE_TEST_SUITE_P(
     Events, RunSaverEnding,
     ::testing::Values(
-        EndingCase{"KeyQueuedBeforeTheRun", [](Desk& d) { d.sim.QueueKeyDown('A'); }, 1, 0},
+        EndingCase{"KeyQueuedBefore", [](Desk& d) { d.sim.QueueKeyDown('A'); }, 1, 0},
         EndingCase{"KeyDuringTheRun", [](Desk& d) { d.sim.QueueKeyDown('A', 3); }, 4, 0},
         EndingCase{"PointerOnePixelRight", [](Desk& d) { d.EndAfterFrames(4); }, 4, 0},
         EndingCase{"PointerOnePixelDown",
@@ -303,7 +303,7 @@ struct DepthCase {
 
 class RunSaverDepth : public ::testing::TestWithParam<DepthCase> {};
 
-TEST_P(RunSaverDepth, BufferFollowsTheScreenAndTheScreenComesBack) {
+TEST_P(RunSaverDepth, BufferFollowsTheScreen) {
     const ScreenMode desktop{33, 21, GetParam().screenBits};  // odd width: rows not whole words
     Desk d(desktop);
     const std::vector<uint32_t> before = d.sim.ScreenSnapshot();
@@ -398,7 +398,7 @@ struct ThrowCase {
 
 class RunSaverThrow : public ::testing::TestWithParam<ThrowCase> {};
 
-TEST_P(RunSaverThrow, RestoresTheModeAndFreesEverything) {
+TEST_P(RunSaverThrow, RestoresAndFrees) {
     const ScreenMode desktop{1024, 768, 32};
     Desk d(desktop);
     uint64_t calls = 0;

@@ -53,7 +53,7 @@ TEST(SliderClamp, KeepsRangeAndClampsToNearerEnd) {
     for (const auto& c : cases) EXPECT_EQ(ClampSliderPos(c.pos), c.shown) << c.pos;
 }
 
-TEST(SettingsConversion, DefaultsShowDocumentedPositionsAndComeBackUnchanged) {
+TEST(SettingsConversion, DefaultsShowTheirPositionsAndComeBack) {
     const SliderFields shown = SettingsToShownFields(DEFAULT_SETTINGS);
     ExpectFields(shown, {2, 13, 2, 2, 18, 34, 25, 21, 0, 0, 0, 1});
     ExpectFields(SettingsToFields(DEFAULT_SETTINGS), shown);  // all in range: nothing to clamp
@@ -124,7 +124,7 @@ TEST(SettingsConversion, BackwardFormulasPerField) {
 
 // Values only a file can hold: shown at the nearer slider end, replaced by that end's value
 // on the next forward conversion.
-TEST(SettingsConversion, OutOfRangeFileValuesComeBackAsTheSliderEnds) {
+TEST(SettingsConversion, OutOfRangeValuesBecomeSliderEnds) {
     const struct { SaverSettings in, out; } cases[] = {
         {{1, 87, {26, 1, 1}, {26, 19, 14}, 32}, {1, 87, {26, 1, 1}, {26, 19, 14}, 32}},
         {{1, 87, {0, 30, 100}, {26, 0, 14}, 32}, {1, 87, {1, 26, 26}, {26, 1, 14}, 32}},
@@ -146,7 +146,7 @@ TEST(SettingsConversion, OutOfRangeFileValuesComeBackAsTheSliderEnds) {
     }
 }
 
-TEST(SettingsConversion, AllFlagBitsShowFourChecksAndComeBackAs0x39) {
+TEST(SettingsConversion, AllFlagBitsComeBackAs0x39) {
     SaverSettings s = DEFAULT_SETTINGS;
     s.flags = -1;
     const SliderFields f = SettingsToShownFields(s);
@@ -154,7 +154,7 @@ TEST(SettingsConversion, AllFlagBitsShowFourChecksAndComeBackAs0x39) {
     EXPECT_EQ(FieldsToSettings(f).flags, 0x39);
 }
 
-TEST(SettingsConversion, EveryRecordTheDialogCanProduceSurvivesARoundTrip) {
+TEST(SettingsConversion, DialogRecordsSurviveARoundTrip) {
     for (int32_t p = 0; p <= 100; ++p) {
         const SaverSettings s = FieldsToSettings(AllSliders(p, p & 1));
         ExpectRecord(FieldsToSettings(SettingsToShownFields(s)), s);

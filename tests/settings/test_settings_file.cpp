@@ -168,7 +168,7 @@ TEST_F(SettingsFileTest, APipeOrADeviceIsNoFileAndIsNeverWaitedFor) {
     }
 }
 
-TEST_F(SettingsFileTest, ALinkToAFileIsReadAndSavedThroughEvenBeforeTheFileExists) {
+TEST_F(SettingsFileTest, ALinkIsReadAndSavedThrough) {
     fs::create_symlink("kept/tide2.ini", m_path);  // the file itself lives in another folder
     fs::create_directory(m_dir / "kept");
     EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), DEFAULT_SETTINGS));
@@ -192,7 +192,7 @@ TEST_F(SettingsFileTest, SaveWritesExactly36BytesAndLoadsBack) {
     EXPECT_TRUE(Strays(m_dir).empty());
 }
 
-TEST_F(SettingsFileTest, WriterTempFileSitsBesideTheTargetUntilCommit) {
+TEST_F(SettingsFileTest, WriterTempSitsBesideTheTarget) {
     WriteRaw(m_path, DEFAULT_IMAGE);
     SettingsFileWriter writer(m_path);
     ASSERT_TRUE(writer.IsOpen());
@@ -205,7 +205,7 @@ TEST_F(SettingsFileTest, WriterTempFileSitsBesideTheTargetUntilCommit) {
     EXPECT_TRUE(Strays(m_dir).empty());
 }
 
-TEST_F(SettingsFileTest, WriterDroppedWithoutCommitLeavesOldFileAndNoTemp) {
+TEST_F(SettingsFileTest, DroppedWriterLeavesTheOldFile) {
     WriteRaw(m_path, DEFAULT_IMAGE);
     {
         SettingsFileWriter writer(m_path);

@@ -245,7 +245,7 @@ TEST(SimDialog, ClicksCycleAThreeStateBox) {
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 0}));
 }
 
-TEST(SimWindows, MessageBoxesAreRecordedAndAnsweredWithoutScriptSteps) {
+TEST(SimWindows, MessageBoxesAreRecordedAndAnswered) {
     SimDesktop sim;
     EXPECT_EQ(sim.MessageBoxA(nullptr, "Could not blit", nullptr, MB_OK), IDOK);
     ASSERT_EQ(sim.MessageBoxes().size(), 1u);

@@ -26,7 +26,7 @@ bool Parse(const std::vector<std::string>& args, RenderOptions& o, std::string& 
     return ParseRenderOptions(args, o, error);
 }
 
-TEST(RenderToolOptions, DefaultsAreTheSaversRecordAt640x480x16For100Frames) {
+TEST(RenderToolOptions, DefaultsAreTheSaversAt640x480x16) {
     RenderOptions o;
     std::string error;
     ASSERT_TRUE(Parse({}, o, error)) << error;
@@ -160,7 +160,7 @@ std::string ReadAll(const std::string& path) {
     return s;
 }
 
-TEST(RenderToolSettings, ReadsTheFileOverTheDefaultsAndRefusesAnUnreadableOne) {
+TEST(RenderToolSettings, ReadsOverDefaultsRefusesUnreadable) {
     ScratchDir dir;
     // Eight bytes: bump density 5 and movement speed 403; the rest stays the defaults.
     WriteBytes(dir.File("short.ini"), {5, 0, 0, 0, 0x93, 0x01, 0, 0});
@@ -188,7 +188,7 @@ TEST(RenderToolSettings, ReadsTheFileOverTheDefaultsAndRefusesAnUnreadableOne) {
     }
 }
 
-TEST(RenderToolMessages, QuoteArgumentsWithEveryControlCharacterEscaped) {
+TEST(RenderToolMessages, QuoteArgumentsEscapingControls) {
     const struct { std::string text, shown; } cases[] = {
         {"out.png", "'out.png'"},
         {"", "''"},
@@ -259,7 +259,7 @@ TEST(RenderToolOutput, AFileAppearsWholeOnCommitOrNotAtAll) {
 
 // Renaming over a device or a pipe would replace the node itself (/dev/null as a regular
 // file): those are written in place. A symbolic link keeps pointing at the replaced file.
-TEST(RenderToolOutput, WritesIntoPipesAndThroughLinksWithoutReplacingThem) {
+TEST(RenderToolOutput, WritesIntoPipesAndThroughLinks) {
     ScratchDir dir;
     std::string error;
     const std::string fifo = dir.File("pipe");

@@ -83,7 +83,7 @@ std::vector<std::string> With(std::vector<std::string> args) {
     return args;
 }
 
-TEST_F(RenderToolRun, ReplacedOutputsKeepTheirModeAndNewOnesGetTheUsersDefault) {
+TEST_F(RenderToolRun, OutputsKeepTheirModeNewOnesTheDefault) {
     for (const unsigned mode : {0600u, 0640u, 0755u, 0604u}) {
         Write("a.raw", "old");
         Write("a.png", "old");
@@ -118,7 +118,7 @@ TEST_F(RenderToolRun, LeavesAReadOnlyTargetAloneWithExit2) {
     }
 }
 
-TEST_F(RenderToolRun, WritesThroughALinkToTheFileItNamesAlsoOneStillToBeMade) {
+TEST_F(RenderToolRun, WritesThroughALinkEvenToANewFile) {
     struct Case {
         const char* name;
         std::string held;  // what the link "pic.png" holds

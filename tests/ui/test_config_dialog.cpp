@@ -91,7 +91,7 @@ TEST_F(ConfigDialogTest, OkWithNoFileWritesTheDefaults) {
 }
 
 // Records the dialog itself can produce come back byte for byte through open and OK.
-TEST_F(ConfigDialogTest, OkAfterLoadingAFileItWroteWritesTheSameBytes) {
+TEST_F(ConfigDialogTest, OkRewritesTheBytesItLoaded) {
     const std::vector<Bytes> files = {
         DEFAULT_FILE,
         FileImage({1, 3, 1, 1, 1, 1, 1, 1, 0}),
@@ -108,7 +108,7 @@ TEST_F(ConfigDialogTest, OkAfterLoadingAFileItWroteWritesTheSameBytes) {
     }
 }
 
-TEST_F(ConfigDialogTest, OpensAFileWithBothLowQualityAndDoubleImageWithBothChecked) {
+TEST_F(ConfigDialogTest, AFileWithBothEffectBitsChecksBoth) {
     WriteBytes(SettingsFile(), FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31}));
     ExpectShown({2, 21, 34, 2, 2, 25, 18, 13, 1, 0, 1, 1});
     sim.QueueEnter();
@@ -132,7 +132,7 @@ TEST_F(ConfigDialogTest, OkSavesWhatTheControlsShow) {
     EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({25, 3, 26, 1, 2, 1, 101, 51, 0x08}));
 }
 
-TEST_F(ConfigDialogTest, CancelEscapeAndCloseBoxLeaveTheFileUntouched) {
+TEST_F(ConfigDialogTest, CancelEscapeAndCloseBoxKeepTheFile) {
     const std::vector<std::function<void(SimDesktop&)>> ways = {
         [](SimDesktop& s) { s.QueueClick(IDC_CANCEL); },
         [](SimDesktop& s) { s.QueueEscape(); },
@@ -187,7 +187,7 @@ TEST_F(ConfigDialogTest, SaverRoleRunsWithTheRecordAsRead) {
     EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({1, 87, 100, 1, 1, 26, 19, 14, 0x20}));
 }
 
-TEST_F(ConfigDialogTest, TestRunsTheSaverWithTheSliderValuesAndSavesNothing) {
+TEST_F(ConfigDialogTest, TestRunsWithTheSlidersAndSavesNothing) {
     WriteBytes(SettingsFile(), DEFAULT_FILE);
     Frame drawn;
     sim.QueueDrag(IDC_SLIDER_WAVES_RED, 8);    // 3
@@ -223,7 +223,7 @@ void PrintTo(const InterlockCase& c, std::ostream* out) { *out << c.what; }
 
 class Interlock : public ConfigDialogTest, public testing::WithParamInterface<InterlockCase> {};
 
-TEST_P(Interlock, KeepsLowQualityClearWhileDoubleImageIsSet) {
+TEST_P(Interlock, LowQualityOff) {
     const InterlockCase& c = GetParam();
     WriteBytes(SettingsFile(), FileImage({1, 87, 9, 1, 1, 26, 19, 14, c.flags}));
     sim.QueueClick(c.click);
@@ -281,7 +281,7 @@ TEST_F(ConfigDialogTest, HelpShowsTheInstalledPathEveryTimeItOpens) {
 
 // A minimised dialog dragged about shows the application icon; the dialog base leaves the
 // choice to the system.
-TEST_F(ConfigDialogTest, DraggingTheMinimisedWindowShowsTheApplicationIcon) {
+TEST_F(ConfigDialogTest, DraggingTheMinimisedWindowShowsTheIcon) {
     ConfigDialog dialog;
     DialogEvents& events = dialog;
     EXPECT_NE(dialog.m_hIcon, nullptr);
@@ -289,7 +289,7 @@ TEST_F(ConfigDialogTest, DraggingTheMinimisedWindowShowsTheApplicationIcon) {
     EXPECT_EQ(events.OnQueryDragIconMessage(), Win().LoadIconA(IDI_APP_ICON));
 }
 
-TEST_F(ConfigDialogTest, VisitHomepageOpensTheAddressAndTheDialogGoesOn) {
+TEST_F(ConfigDialogTest, VisitHomepageOpensTheAddress) {
     sim.QueueClick(IDC_VISIT_HOMEPAGE);
     sim.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.ModalDepth(), 1); });
     sim.QueueClick(IDC_CANCEL);
@@ -329,7 +329,7 @@ TEST_F(ConfigDialogTest, MinimisedDialogPaintsItsIconCentred) {
 }
 
 // A Windows directory too long for the room given: the path stays inside its buffer.
-TEST_F(ConfigDialogTest, OverlongWindowsDirectoryGivesTheBareFileName) {
+TEST_F(ConfigDialogTest, OverlongDirectoryGivesTheBareName) {
     sim.SetWindowsDirectory("/" + std::string(300, 'w'));
     ConfigDialog dialog;
     sim.QueueEscape();

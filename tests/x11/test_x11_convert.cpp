@@ -61,7 +61,7 @@ const PixelCase PIXEL_CASES[] = {
 
 class PixelConversion : public testing::TestWithParam<PixelCase> {};
 
-TEST_P(PixelConversion, ConvertsGoldenPixel) {
+TEST_P(PixelConversion, Converts) {
     const PixelCase& c = GetParam();
     PixelConverter converter;
     ASSERT_TRUE(converter.Prepare(c.source, c.target));
@@ -160,13 +160,13 @@ std::vector<uint32_t> RandomValues(uint32_t mask) {
     return values;
 }
 
-TEST(PixelConversionPaths, EverySixteenBitValueMatchesTheGenericPath) {
+TEST(PixelConversionPaths, Every16BitValueMatchesGeneric) {
     const auto all = Every16BitValue();
     for (const PixelLayout& source : {LAYOUT_555, LAYOUT_565, LAYOUT_BGR565})
         for (const PixelLayout& target : TARGETS) ExpectFastEqualsGeneric(source, target, all);
 }
 
-TEST(PixelConversionPaths, RandomThirtyTwoBitValuesMatchTheGenericPath) {
+TEST(PixelConversionPaths, Random32BitValuesMatchGeneric) {
     const auto random32 = RandomValues(0xFFFFFFFF), random24 = RandomValues(0xFFFFFF);
     for (const PixelLayout& source : {LAYOUT_8888, LAYOUT_BGR8888, LAYOUT_101010})
         for (const PixelLayout& target : TARGETS) ExpectFastEqualsGeneric(source, target, random32);

@@ -125,7 +125,7 @@ TEST(X11MemoryDc, CopiesBetweenFormatsInsideBothBitmaps) {
     gdi.DeleteObject(b32);
 }
 
-TEST(X11MemoryDc, StretchDIBitsReadsBottomUpPicturesFromTheirBottom) {
+TEST(X11MemoryDc, StretchDIBitsReadsBottomUpFlipped) {
     X11Display gdi(nullptr);
     HDC dc = gdi.CreateCompatibleDC(nullptr);
     const BITMAPINFO target = Header(1, -2, 32);
@@ -144,7 +144,7 @@ TEST(X11MemoryDc, StretchDIBitsReadsBottomUpPicturesFromTheirBottom) {
     gdi.DeleteObject(bitmap);
 }
 
-TEST(X11MemoryDc, StretchDIBitsReadsRowsAtTheDibStrideAndWritesOnlyTheRectangle) {
+TEST(X11MemoryDc, StretchDIBitsKeepsStrideAndRectangle) {
     X11Display gdi(nullptr);
     HDC dc = gdi.CreateCompatibleDC(nullptr);
     const BITMAPINFO target = Header(4, -2, 32);
@@ -233,7 +233,7 @@ TEST_P(X11Screen, MeasuresTheScreen) {
     EXPECT_EQ(m_pGdi->GetDeviceCaps(m_hScreen, BITSPIXEL), GetParam() == 24 ? 24 : 16);
 }
 
-TEST_P(X11Screen, NearestColourTellsTheTwo16BitFormatsApart) {
+TEST_P(X11Screen, NearestColourTells16BitsApart) {
     // The program's probe: unchanged on 5-6-5 and 24-bit visuals, changed on 5-5-5 ones, which
     // the visual's masks alone tell (bits_per_rgb is 8 at every depth of Xvfb).
     EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00100810), GetParam() == 15 ? 0x00080008u : 0x00100810u);
@@ -241,7 +241,7 @@ TEST_P(X11Screen, NearestColourTellsTheTwo16BitFormatsApart) {
     EXPECT_EQ(m_pGdi->GetNearestColor(m_hScreen, 0x00000000), 0x00000000u);
 }
 
-TEST_P(X11Screen, PutsEverySourceFormatInTheVisualsPixels) {
+TEST_P(X11Screen, PutsEveryFormatInTheVisual) {
     const auto& expected = GOLDEN.at(GoldenOfScreen(GetParam()));
     for (int depth : {15, 16, 32}) {
         Fill(0, 0, 8, 4, 0x123456);
@@ -257,7 +257,7 @@ TEST_P(X11Screen, PutsEverySourceFormatInTheVisualsPixels) {
     }
 }
 
-TEST_P(X11Screen, CopiesOnlyWhatLiesInsideScreenAndPicture) {
+TEST_P(X11Screen, CopiesOnlyTheOverlap) {
     const auto& golden = GOLDEN.at(16);
     const auto& expected = GOLDEN.at(GoldenOfScreen(GetParam()));
     const auto picture = Picture(3, 2, 16, golden);
@@ -487,7 +487,7 @@ protected:
     RRMode m_mode = 0;
 };
 
-TEST_F(X11ModeSwitch, SwitchesToAnOfferedSizeAndBackToTheOriginalMode) {
+TEST_F(X11ModeSwitch, SwitchesToAnOfferedSizeAndBack) {
     X11Display gdi(m_pDisplay);
     gdi.SetPacing(false);
     HDC screen = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
@@ -513,7 +513,7 @@ TEST_F(X11ModeSwitch, SwitchesToAnOfferedSizeAndBackToTheOriginalMode) {
     gdi.DeleteDC(screen);
 }
 
-TEST(X11ModeSwitchWithoutRandr, IsRefusedAndFramesArePacedAtSixtyHertz) {
+TEST(X11ModeSwitchWithoutRandr, IsRefusedAndPacesAt60Hz) {
     static XvfbServer server(64, 48, 16, {"-extension", "RANDR"});
     if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
     Display* display = XOpenDisplay(server.Name().c_str());

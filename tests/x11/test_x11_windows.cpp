@@ -100,7 +100,7 @@ const char* VariableOf(Folder folder) {
     return folder == Folder::Windows ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
 }
 
-TEST_P(XdgFolderTest, NamesAndMakesTheFolder) {
+TEST_P(XdgFolderTest, NamesAndMakes) {
     const FolderCase& c = GetParam();
     TempDir temp;
     std::optional<std::string> variable = c.variable;
@@ -254,7 +254,7 @@ struct NameCase {
 
 class ExeNameTest : public ::testing::TestWithParam<NameCase> {};
 
-TEST_P(ExeNameTest, IsTheRunningFileWithoutFolderAndExtension) {
+TEST_P(ExeNameTest, IsTheFileWithoutExtension) {
     TempDir temp;
     fs::path folder = temp.Path() / "with blank";
     fs::create_directories(folder);

@@ -84,7 +84,11 @@ std::vector<std::string> With(std::vector<std::string> args) {
 }
 
 TEST_F(RenderToolRun, OutputsKeepTheirModeNewOnesTheDefault) {
-    for (const unsigned mode : {0600u, 0640u, 0755u, 0604u}) {
+    std::vector<unsigned> modes = {0600u, 0640u, 0755u, 0604u};
+    // Root may write a read-only file, so the tool replaces it for root, as an open for
+    // writing would write into it; it stays read-only.
+    if (geteuid() == 0) modes.push_back(0444u);
+    for (const unsigned mode : modes) {
         Write("a.raw", "old");
         Write("a.png", "old");
         fs::permissions(m_dir / "a.raw", fs::perms(mode));

@@ -111,7 +111,7 @@ TEST_F(InstallerStart, InstallsEvenWhileACopyRuns) {
     EXPECT_EQ(ReadBytes(InstalledFile()), Bytes(5000, 0x5A));
     ASSERT_EQ(sim.Dialogs().size(), 1u);
     EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{INSTALL_COMPLETE_TEXT});
+    EXPECT_EQ(MessageTexts(sim), std::vector<std::string>{INSTALL_COMPLETE_TEXT});
     EXPECT_EQ(sim.FirstCall(Op::FindWindowA), SimDesktop::npos);
 }
 

@@ -8,20 +8,12 @@
 
 #include "display/frame_buffer.h"
 #include "platform/sim/sim_desktop.h"
+#include "support/message_texts.h"
 
 namespace vt {
 namespace {
 
-std::vector<std::string> MessageTexts(const SimDesktop& sim) {
-    std::vector<std::string> texts;
-    for (const auto& box : sim.MessageBoxes()) {
-        EXPECT_EQ(box.owner, nullptr);
-        EXPECT_FALSE(box.caption.has_value());
-        EXPECT_EQ(box.type, MB_OK);
-        texts.push_back(box.text);
-    }
-    return texts;
-}
+using test::FailureTexts;
 
 struct LayoutCase {
     int32_t depth, width;
@@ -115,7 +107,7 @@ TEST_P(FrameBufferDibFailure, ReportsAndFrees) {
     for (Op op : c.failing) sim.FailNext(op);
     {
         FrameBuffer buffer(64, 48, 16, 0);
-        EXPECT_EQ(MessageTexts(sim), c.messages);
+        EXPECT_EQ(FailureTexts(sim), c.messages);
         EXPECT_EQ(buffer.m_hMemDC != nullptr, c.hasDC);
         EXPECT_EQ(buffer.m_hBitmap != nullptr, c.hasBitmap);
         EXPECT_EQ(buffer.m_pBits != nullptr, c.hasBitmap);

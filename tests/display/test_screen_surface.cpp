@@ -9,22 +9,14 @@
 #include "display/frame_buffer.h"
 #include "display/screen_surface.h"
 #include "platform/sim/sim_desktop.h"
+#include "support/message_texts.h"
 
 namespace vt {
 namespace {
 
 using sim::ScreenMode;
 
-std::vector<std::string> MessageTexts(const SimDesktop& sim) {
-    std::vector<std::string> texts;
-    for (const auto& box : sim.MessageBoxes()) {
-        EXPECT_EQ(box.owner, nullptr);
-        EXPECT_FALSE(box.caption.has_value()) << "no caption of the program's own";
-        EXPECT_EQ(box.type, MB_OK);
-        texts.push_back(box.text);
-    }
-    return texts;
-}
+using test::FailureTexts;
 
 struct DepthCase {
     int screenBits;
@@ -119,7 +111,7 @@ TEST(ScreenSurface, BlitBackWithoutSourceDCSaysSoAndCopiesNothing) {
     ScreenSurface surface(0, 0, 0, 0);
     surface.OpenDisplay();
     surface.BlitBack();
-    EXPECT_EQ(MessageTexts(sim), std::vector<std::string>{"Could not blit back"});
+    EXPECT_EQ(FailureTexts(sim), std::vector<std::string>{"Could not blit back"});
     EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
 }
 
@@ -164,7 +156,7 @@ TEST_P(ScreenSurfaceFailure, ShowsTheMessage) {
     if (c.useSourceDC) surface.m_hSrcDC = copy.m_hMemDC;
     sim.FailNext(c.failing);
     c.back ? surface.BlitBack() : surface.Blit();
-    EXPECT_EQ(MessageTexts(sim), std::vector<std::string>{c.message});
+    EXPECT_EQ(FailureTexts(sim), std::vector<std::string>{c.message});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,7 +177,7 @@ TEST(ScreenSurface, EmptyBlitShowsTheMessageAndCallsNothing) {
     surface.Blit();
     EXPECT_EQ(sim.CallCount(Op::StretchDIBits), 0u);
     EXPECT_EQ(sim.CallCount(Op::BitBlt), 0u);
-    EXPECT_EQ(MessageTexts(sim),
+    EXPECT_EQ(FailureTexts(sim),
               (std::vector<std::string>{"Could not blit", "Could not create bitmap", "Could not blit"}));
 }
 
@@ -207,7 +199,7 @@ TEST(ScreenSurface, WithoutADisplayDCNothingIsAskedOfTheMissingDC) {
         surface.Blit();
         surface.BlitBack();
     }
-    EXPECT_EQ(MessageTexts(sim),
+    EXPECT_EQ(FailureTexts(sim),
               (std::vector<std::string>{"Could not blit", "Could not blit", "Could not blit back"}));
     for (Op op : {Op::GetDeviceCaps, Op::GetNearestColor, Op::StretchDIBits, Op::BitBlt, Op::DeleteDC})
         EXPECT_EQ(sim.CallCount(op), 0u) << op;

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "support/unprivileged_child.h"
 
 namespace vt {
@@ -26,17 +27,6 @@ namespace fs = std::filesystem;
 
 class ReplacingFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() /
-                ("vt-replacing-" + std::to_string(getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override {
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(m_dir);
-    }
 
     static void Write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
     static std::string Read(const fs::path& p) {
@@ -63,7 +53,8 @@ protected:
     }
     static fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
 
-    fs::path m_dir;
+    test::TempDir m_temp{"vt-replacing"};
+    fs::path m_dir = m_temp.Path();
 };
 
 // Each case builds links in the folder and writes through `written`; afterwards every link is

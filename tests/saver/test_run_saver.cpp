@@ -14,6 +14,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_pixels.h"
 #include "saver/run_saver.h"
+#include "support/message_texts.h"
 #include "support/saver_run_capture.h"
 
 namespace vt {
@@ -371,13 +372,8 @@ TEST(RunSaver, FailingBlitIsReportedOncePerFrameAndTheRunGoesOn) {
     d.EndAfterFrames(4);
     d.Run(NotResizing());
     EXPECT_EQ(d.Frames(), 4u);
-    ASSERT_EQ(d.sim.MessageBoxes().size(), 4u);
+    ASSERT_EQ(test::FailureTexts(d.sim), std::vector<std::string>(4, "Could not blit"));
     size_t after = 0;
-    for (const auto& box : d.sim.MessageBoxes()) {
-        EXPECT_EQ(box.text, "Could not blit");
-        EXPECT_EQ(box.owner, nullptr);
-        EXPECT_FALSE(box.caption.has_value());
-    }
     for (int f = 0; f < 4; ++f) {  // each box follows its own frame's copy
         const size_t blit = d.sim.FirstCall(Op::StretchDIBits, after);
         const size_t box = d.sim.FirstCall(Op::MessageBoxA, blit);

@@ -19,6 +19,8 @@
 #endif
 
 #include "settings/settings_file.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 #ifndef _WIN32
 #include "support/unprivileged_child.h"
 #endif
@@ -27,13 +29,10 @@ namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
-
-const Bytes DEFAULT_IMAGE = {
-    0x01, 0x00, 0x00, 0x00, 0x57, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00,
-    0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x1A, 0x00, 0x00, 0x00,
-    0x13, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00,
-};
+using test::Bytes;
+using test::DEFAULT_SETTINGS_FILE;
+using test::ReadBytes;
+using test::WriteBytes;
 
 const SaverSettings ODD_RECORD = {-2, INT_MIN, {INT_MAX, 0, 100}, {-1, 0x12345678, 7}, 0x39};
 
@@ -44,28 +43,6 @@ bool SameRecord(const SaverSettings& a, const SaverSettings& b) {
 // A fresh directory per test, removed afterwards.
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_dir = fs::temp_directory_path() /
-                ("vt-settings-" + std::string(info->name()) + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-        m_path = (m_dir / "tide2.ini").string();
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(m_dir, ec);
-    }
-
-    void WriteRaw(const std::string& path, const Bytes& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    static Bytes ReadRaw(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // Everything in the directory but the settings file itself: left-over temporary files.
     std::vector<std::string> Strays(const fs::path& dir) const {
         std::vector<std::string> names;
@@ -75,13 +52,14 @@ protected:
         return names;
     }
 
-    fs::path m_dir;
-    std::string m_path;
+    test::TempDir m_temp{"vt-settings"};
+    fs::path m_dir = m_temp.Path();
+    std::string m_path = m_temp.File("tide2.ini");
 };
 
 TEST(SettingsImage, DefaultsEncodeToTheKnownBytes) {
     const auto image = EncodeSettings(DEFAULT_SETTINGS);
-    EXPECT_EQ(Bytes(image.begin(), image.end()), DEFAULT_IMAGE);
+    EXPECT_EQ(Bytes(image.begin(), image.end()), DEFAULT_SETTINGS_FILE);
 }
 
 TEST(SettingsImage, NegativeValuesAreLittleEndianTwosComplement) {
@@ -116,7 +94,7 @@ TEST_F(SettingsFileTest, FilesOfEveryLengthAreLaidOverTheDefaults) {
     bump5.bumpDensity = 5;
     SaverSettings lowByte = bump5;
     lowByte.movementSpeed = 0xAB;  // 87 is 0x57: only its lowest byte is replaced
-    Bytes forty(DEFAULT_IMAGE);
+    Bytes forty(DEFAULT_SETTINGS_FILE);
     forty[0] = 0x07;
     forty.insert(forty.end(), {0xFF, 0xFF, 0xFF, 0xFF});
     SaverSettings bump7 = DEFAULT_SETTINGS;
@@ -126,11 +104,11 @@ TEST_F(SettingsFileTest, FilesOfEveryLengthAreLaidOverTheDefaults) {
         {"empty", {}, DEFAULT_SETTINGS},
         {"4 bytes", {0x05, 0x00, 0x00, 0x00}, bump5},
         {"5 bytes", {0x05, 0x00, 0x00, 0x00, 0xAB}, lowByte},
-        {"36 bytes", DEFAULT_IMAGE, DEFAULT_SETTINGS},
+        {"36 bytes", DEFAULT_SETTINGS_FILE, DEFAULT_SETTINGS},
         {"40 bytes", forty, bump7},
     };
     for (const auto& c : cases) {
-        WriteRaw(m_path, c.bytes);
+        WriteBytes(m_path, c.bytes);
         SaverSettings s{};
         EXPECT_TRUE(TryReadSettingsFile(m_path, s)) << c.name;
         EXPECT_TRUE(SameRecord(s, c.want)) << c.name;
@@ -174,7 +152,7 @@ TEST_F(SettingsFileTest, ALinkIsReadAndSavedThrough) {
     EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), DEFAULT_SETTINGS));
     ASSERT_TRUE(WriteSettingsFile(m_path, ODD_RECORD));
     EXPECT_TRUE(fs::is_symlink(m_path));
-    EXPECT_EQ(ReadRaw((m_dir / "kept" / "tide2.ini").string()), ReadRaw(m_path));
+    EXPECT_EQ(ReadBytes((m_dir / "kept" / "tide2.ini").string()), ReadBytes(m_path));
     SaverSettings s{};
     EXPECT_TRUE(TryReadSettingsFile(m_path, s));
     EXPECT_TRUE(SameRecord(s, ODD_RECORD));
@@ -183,21 +161,21 @@ TEST_F(SettingsFileTest, ALinkIsReadAndSavedThrough) {
 
 TEST_F(SettingsFileTest, SaveWritesExactly36BytesAndLoadsBack) {
     ASSERT_TRUE(WriteSettingsFile(m_path, DEFAULT_SETTINGS));
-    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_EQ(ReadBytes(m_path), DEFAULT_SETTINGS_FILE);
 
-    WriteRaw(m_path, Bytes(100, 0x11));  // a longer file is replaced, not overwritten in front
+    WriteBytes(m_path, Bytes(100, 0x11));  // a longer file is replaced, not overwritten in front
     ASSERT_TRUE(WriteSettingsFile(m_path, ODD_RECORD));
-    EXPECT_EQ(ReadRaw(m_path).size(), SETTINGS_FILE_SIZE);
+    EXPECT_EQ(ReadBytes(m_path).size(), SETTINGS_FILE_SIZE);
     EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), ODD_RECORD));
     EXPECT_TRUE(Strays(m_dir).empty());
 }
 
 TEST_F(SettingsFileTest, WriterTempSitsBesideTheTarget) {
-    WriteRaw(m_path, DEFAULT_IMAGE);
+    WriteBytes(m_path, DEFAULT_SETTINGS_FILE);
     SettingsFileWriter writer(m_path);
     ASSERT_TRUE(writer.IsOpen());
     EXPECT_EQ(fs::path(writer.TempPath()).parent_path(), m_dir);
-    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);  // opening the writer touched nothing
+    EXPECT_EQ(ReadBytes(m_path), DEFAULT_SETTINGS_FILE);  // opening the writer touched nothing
     ASSERT_TRUE(writer.Commit(ODD_RECORD));
     EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), ODD_RECORD));
     EXPECT_FALSE(writer.Commit(DEFAULT_SETTINGS));  // one writer, one save
@@ -206,13 +184,13 @@ TEST_F(SettingsFileTest, WriterTempSitsBesideTheTarget) {
 }
 
 TEST_F(SettingsFileTest, DroppedWriterLeavesTheOldFile) {
-    WriteRaw(m_path, DEFAULT_IMAGE);
+    WriteBytes(m_path, DEFAULT_SETTINGS_FILE);
     {
         SettingsFileWriter writer(m_path);
         ASSERT_TRUE(writer.IsOpen());
         EXPECT_TRUE(fs::exists(writer.TempPath()));
     }
-    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_EQ(ReadBytes(m_path), DEFAULT_SETTINGS_FILE);
     EXPECT_TRUE(Strays(m_dir).empty());
 }
 
@@ -238,7 +216,7 @@ TEST_F(SettingsFileTest, SaveOverADirectoryFailsAndRemovesItsTemp) {
 // The file itself may be written, its folder may not: no temporary file can be made there.
 // As an ordinary user (root writes into any folder).
 TEST_F(SettingsFileTest, SaveIntoReadOnlyDirectoryKeepsOldFile) {
-    WriteRaw(m_path, DEFAULT_IMAGE);
+    WriteBytes(m_path, DEFAULT_SETTINGS_FILE);
     fs::permissions(m_path, fs::perms(0666));
     fs::permissions(m_dir, fs::perms(0555));
     const std::string path = m_path;
@@ -248,7 +226,7 @@ TEST_F(SettingsFileTest, SaveIntoReadOnlyDirectoryKeepsOldFile) {
               }),
               0);
     fs::permissions(m_dir, fs::perms::owner_all);
-    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_EQ(ReadBytes(m_path), DEFAULT_SETTINGS_FILE);
     EXPECT_TRUE(Strays(m_dir).empty());
 }
 
@@ -267,9 +245,9 @@ TEST_F(SettingsFileTest, SaveIntoReadOnlyDirectoryKeepsOldFile) {
 }
 
 TEST_F(SettingsFileTest, SaveOnAFullDiskKeepsOldFile) {
-    WriteRaw(m_path, DEFAULT_IMAGE);
+    WriteBytes(m_path, DEFAULT_SETTINGS_FILE);
     EXPECT_EXIT(SaveUnderFileSizeLimit(m_path), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(ReadRaw(m_path), DEFAULT_IMAGE);
+    EXPECT_EQ(ReadBytes(m_path), DEFAULT_SETTINGS_FILE);
     EXPECT_TRUE(Strays(m_dir).empty());
 }
 #endif

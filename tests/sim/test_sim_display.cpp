@@ -8,28 +8,14 @@
 #include <vector>
 
 #include "platform/sim/sim_desktop.h"
+#include "support/dib_header.h"
 
 namespace vt {
 namespace {
 
 using sim::ScreenMode;
 
-BITMAPINFO Header(int width, int height, WORD bits, DWORD compression) {
-    BITMAPINFO info;
-    std::memset(&info, 0, sizeof info);
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = bits;
-    info.bmiHeader.biCompression = compression;
-    if (compression == BI_BITFIELDS) {
-        info.bmiColors[0] = 0xF800;
-        info.bmiColors[1] = 0x07E0;
-        info.bmiColors[2] = 0x001F;
-    }
-    return info;
-}
+using test::Header;
 
 struct CapsCase {
     int bits;
@@ -95,7 +81,7 @@ TEST(SimCopies, StretchDIBitsReadsRowsAtTheDibStrideInEitherOrder) {
     for (int height : {-2, 2}) {
         SimDesktop sim({3, 2, 32});
         OddDib dib;
-        const BITMAPINFO info = Header(3, height, 16, BI_BITFIELDS);
+        const BITMAPINFO info = Header(3, height, 16);
         HDC dc = sim.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
         EXPECT_EQ(sim.StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, dib.block.get(), &info, DIB_RGB_COLORS, SRCCOPY), 2);
         const int top = height < 0 ? 0 : 1;  // a positive height stores the bottom row first
@@ -113,7 +99,7 @@ TEST(SimCopies, CopiesClipToBothSurfaces) {
     SimDesktop sim({3, 3, 32});
     const std::vector<uint32_t> wallpaper = sim.ScreenSnapshot();
     std::vector<uint32_t> white(16, 0xFFFFFF);
-    const BITMAPINFO info = Header(4, -4, 32, BI_RGB);
+    const BITMAPINFO info = Header(4, -4, 32);
     HDC dc = sim.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     sim.StretchDIBits(dc, 2, 2, 4, 4, 0, 0, 4, 4, white.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     sim.StretchDIBits(dc, -3, -3, 4, 4, 0, 0, 4, 4, white.data(), &info, DIB_RGB_COLORS, SRCCOPY);
@@ -126,7 +112,7 @@ TEST(SimCopies, CopiesClipToBothSurfaces) {
     // A memory DC's bitmap is a surface of its own size, too.
     HDC mem = sim.CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    const BITMAPINFO one = Header(1, -1, 16, BI_BITFIELDS);
+    const BITMAPINFO one = Header(1, -1, 16);
     HBITMAP bmp = sim.CreateDIBSection(mem, &one, DIB_RGB_COLORS, &bits, nullptr, 0);
     HBITMAP old = sim.SelectObject(mem, bmp);
     EXPECT_TRUE(sim.BitBlt(mem, 0, 0, 3, 3, dc, 0, 0, SRCCOPY));
@@ -140,7 +126,7 @@ TEST(SimCopies, CopiesClipToBothSurfaces) {
 
 TEST(SimCopies, PaletteDibsAreReadThroughTheirColourWords) {
     SimDesktop sim({3, 1, 32});
-    BITMAPINFO info = Header(3, -1, 4, BI_RGB);
+    BITMAPINFO info = Header(3, -1, 4);
     info.bmiColors[1] = 0x00123456;
     info.bmiColors[2] = 0x00ABCDEF;
     const uint8_t pixels[4] = {0x12, 0x00, 0, 0};  // indices 1, 2, 0
@@ -173,7 +159,7 @@ TEST(SimObjects, MisuseIsNoticedAndNothingIsFreedTwice) {
     SimDesktop sim;
     HDC mem = sim.CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    const BITMAPINFO info = Header(8, -8, 32, BI_RGB);
+    const BITMAPINFO info = Header(8, -8, 32);
     HBITMAP bmp = sim.CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     sim.SelectObject(mem, bmp);
     EXPECT_EQ(sim.LiveBitmaps(), 1);
@@ -184,7 +170,7 @@ TEST(SimObjects, MisuseIsNoticedAndNothingIsFreedTwice) {
     EXPECT_FALSE(sim.DeleteObject(bmp));
     EXPECT_FALSE(sim.DeleteDC(mem));
     HDC dc = sim.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-    const BITMAPINFO small = Header(2, -2, 32, BI_RGB);
+    const BITMAPINFO small = Header(2, -2, 32);
     uint32_t four[4] = {};
     EXPECT_EQ(sim.StretchDIBits(dc, 0, 0, 4, 4, 0, 0, 2, 2, four, &small, DIB_RGB_COLORS, SRCCOPY), 0)
         << "scaling is not simulated";

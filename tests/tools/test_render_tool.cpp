@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "output_file.h"
 #include "quoted_text.h"
 #include "render_options.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace vt::render_tool {
 namespace {
@@ -117,37 +120,18 @@ TEST(RenderToolOptions, RefusesBadInputWithOneLineNamingIt) {
     }
 }
 
+using vt::test::WriteBytes;
+
 // A scratch directory of the test's own, removed with everything in it.
-class ScratchDir {
+class ScratchDir : public vt::test::TempDir {
 public:
-    ScratchDir() {
-        char name[] = "/tmp/vt-render-test-XXXXXX";
-        m_strPath = mkdtemp(name);
-    }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_strPath, ignored);
-    }
-    std::string File(const char* name) const { return m_strPath + "/" + name; }
+    ScratchDir() : TempDir("vt-render-test") {}
+    // What the directory holds, dangling links included.
     size_t Entries() const {
-        std::string cmd = "ls -A '" + m_strPath + "' | wc -l";
-        std::FILE* p = popen(cmd.c_str(), "r");
-        unsigned n = 0;
-        if (p && std::fscanf(p, "%u", &n) != 1) n = 999;
-        if (p) pclose(p);
-        return n;
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(Path()),
+                                                 std::filesystem::directory_iterator()));
     }
-
-private:
-    std::string m_strPath;
 };
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
 
 std::string ReadAll(const std::string& path) {
     std::string s;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "tool_process.h"
 
 namespace vt::render_tool::test {
@@ -28,9 +29,6 @@ const char PNG_SIGNATURE[] = "\x89PNG\r\n\x1a\n";
 class RenderToolRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/vt-render-run-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        m_root = name;
         m_dir = m_root / "out";
         fs::create_directories(m_dir);
         fs::create_directories(m_root / "logs");
@@ -39,7 +37,6 @@ protected:
         fs::permissions(m_dir, fs::perms(0777));
         fs::permissions(m_root / "logs", fs::perms(0777));
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     ToolResult Run(std::vector<std::string> args, bool ordinaryUser = false) {
         return RunTool({std::move(args), m_dir.string(), (m_root / "logs").string(), ordinaryUser});
@@ -73,7 +70,8 @@ protected:
         EXPECT_TRUE(r.out.empty());
     }
 
-    fs::path m_root, m_dir;
+    ::vt::test::TempDir m_temp{"vt-render-run"};
+    fs::path m_root = m_temp.Path(), m_dir;
 };
 
 const std::vector<std::string> SMALL = {"--size", "8x8", "--frames", "1"};

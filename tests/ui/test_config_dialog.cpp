@@ -16,10 +16,6 @@
 namespace vt::test {
 namespace {
 
-// DEFAULT_SETTINGS as the file holds it.
-const Bytes DEFAULT_FILE = {0x01, 0, 0, 0, 0x57, 0, 0, 0, 0x09, 0, 0, 0, 0x01, 0, 0, 0, 0x01, 0, 0, 0,
-                            0x1A, 0, 0, 0, 0x13, 0, 0, 0, 0x0E, 0, 0, 0, 0x20, 0, 0, 0};
-
 const char* const INSTALLED = "/sys/dir/Velvet Tide.scr";
 
 // The twelve controls as the user sees them.
@@ -86,14 +82,14 @@ TEST_F(ConfigDialogTest, OpensWithTheDefaultsWhenThereIsNoFile) {
 TEST_F(ConfigDialogTest, OkWithNoFileWritesTheDefaults) {
     sim.QueueEnter();
     EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(SettingsFile()), DEFAULT_FILE);
+    EXPECT_EQ(ReadBytes(SettingsFile()), DEFAULT_SETTINGS_FILE);
     EXPECT_EQ(Listing(WindowsDir()), std::vector<std::string>{"tide2.ini"});
 }
 
 // Records the dialog itself can produce come back byte for byte through open and OK.
 TEST_F(ConfigDialogTest, OkRewritesTheBytesItLoaded) {
     const std::vector<Bytes> files = {
-        DEFAULT_FILE,
+        DEFAULT_SETTINGS_FILE,
         FileImage({1, 3, 1, 1, 1, 1, 1, 1, 0}),
         FileImage({26, 403, 26, 26, 26, 101, 101, 101, 0x39}),  // both Low quality and Double Image
         FileImage({7, 155, 13, 2, 20, 51, 60, 77, 0x08}),
@@ -188,7 +184,7 @@ TEST_F(ConfigDialogTest, SaverRoleRunsWithTheRecordAsRead) {
 }
 
 TEST_F(ConfigDialogTest, TestRunsWithTheSlidersAndSavesNothing) {
-    WriteBytes(SettingsFile(), DEFAULT_FILE);
+    WriteBytes(SettingsFile(), DEFAULT_SETTINGS_FILE);
     Frame drawn;
     sim.QueueDrag(IDC_SLIDER_WAVES_RED, 8);    // 3
     sim.QueueDrag(IDC_SLIDER_SPEED_BLUE, 60);  // 61
@@ -205,7 +201,7 @@ TEST_F(ConfigDialogTest, TestRunsWithTheSlidersAndSavesNothing) {
     EXPECT_EQ(sim.ModeChanges()[0].mode.dmBitsPerPel, 16u);
     const SaverSettings fromSliders = {1, 87, {3, 1, 1}, {26, 19, 61}, 0x08};
     EXPECT_TRUE(drawn == ReferenceFrame(fromSliders, 0));
-    EXPECT_EQ(ReadBytes(SettingsFile()), DEFAULT_FILE);
+    EXPECT_EQ(ReadBytes(SettingsFile()), DEFAULT_SETTINGS_FILE);
     EXPECT_EQ(g_bSaverStarted, 0);
 }
 

@@ -133,6 +133,41 @@ TEST(ScreenSurface, BlitBackCopiesIntoTheSourceAtItsOffset) {
     EXPECT_TRUE(sim.MessageBoxes().empty());
 }
 
+// The screen copy goes back whole, the way the run restores the screen: a surface over the
+// whole screen copies its width and its height. Portrait and one-pixel screens tell the two
+// apart (on a landscape screen, a copy as high as the screen is wide still covers it all).
+TEST(ScreenSurface, TheScreenCopyComesBackWholeInEveryShape) {
+    struct Shape {
+        int width, height;
+    };
+    for (const Shape shape : {Shape{12, 9}, Shape{9, 12}, Shape{1, 7}, Shape{7, 1}}) {
+        SCOPED_TRACE(testing::Message() << shape.width << "x" << shape.height);
+        SimDesktop sim({shape.width, shape.height, 16});
+        const std::vector<uint32_t> desktop = sim.ScreenSnapshot();
+        FrameBuffer copy(shape.width, shape.height, 16, 0);
+        FrameBuffer black(shape.width, shape.height, 16, 1);
+        {
+            ScreenSurface grab(0, 0, 0, 0);
+            grab.OpenDisplay();
+            grab.SetSourceDC(copy);
+            grab.BlitBack();
+        }
+        ScreenSurface display(0, 0, 0, 0);
+        display.OpenDisplay();
+        display.SetSource(&black);
+        display.Blit();
+        EXPECT_EQ(sim.ScreenSnapshot(), std::vector<uint32_t>(desktop.size(), 0)) << "the frame covers the screen";
+        {
+            ScreenSurface restore(0, 0, 0, 0);
+            restore.OpenDisplay();
+            restore.SetSourceDC(copy);
+            restore.Blit();
+        }
+        EXPECT_EQ(sim.ScreenSnapshot(), desktop) << "every row of the desktop is back";
+        EXPECT_TRUE(sim.MessageBoxes().empty());
+    }
+}
+
 // Each copy that the system refuses shows its own message once, and the work goes on.
 struct FailureCase {
     const char* name;

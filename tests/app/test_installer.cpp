@@ -2,7 +2,9 @@
 // leaves the installed saver exactly as it was.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdlib>
@@ -58,9 +60,11 @@ TEST_F(Installer, AcceptCopiesTheRunningFileByteForByte) {
     sim.QueueClick(IDC_ACCEPT);
     EXPECT_EQ(Install(), 0);
     EXPECT_EQ(ReadBytes(InstalledFile()), ReadBytes(m_source));
+#ifndef _WIN32
     // A program: installed with the permissions of the file it came from, execute bits too.
     EXPECT_EQ(fs::status(InstalledFile()).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+#endif
     ExpectOneBox("Velvet Tide v2.33 installation complete", "Velvet Tide");
     EXPECT_EQ(Listing(SystemDir()), std::vector<std::string>{"Velvet Tide.scr"});
     ASSERT_EQ(sim.Dialogs().size(), 1u);
@@ -225,6 +229,8 @@ TEST_F(Installer, FailuresShowTheErrorAndLeaveEverythingAsItWas) {
 
 // A write that fails half-way (here: the file-size limit, as a full disk would) must not leave
 // a truncated saver behind nor report success. Runs in a child process so the limit stays there.
+// Windows has no file-size limit to set.
+#ifndef _WIN32
 TEST_F(Installer, FailedWriteKeepsTheOldFile) {
     const Bytes old = SomeExecutable(3000, 5);
     WriteBytes(InstalledFile(), old);
@@ -242,6 +248,7 @@ TEST_F(Installer, FailedWriteKeepsTheOldFile) {
     };
     EXPECT_EXIT(installUnderLimit(), testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace
 }  // namespace vt::test

@@ -2,7 +2,9 @@
 // single-instance test and its place after the installer test.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -145,14 +147,14 @@ std::string HelpTextShown(SimDesktop& desktop) {
 }
 
 TEST_F(StartUp, InstalledPathIsTheSystemDirectoryAndTheFileName) {
-    const std::string path = SystemDir().string() + "/Velvet Tide.scr";
+    const std::string path = SystemDir().string() + PATH_SEPARATOR + "Velvet Tide.scr";
     EXPECT_EQ(HelpTextShown(sim), std::string(ABOUT_TEXT) + path + DISCLAIMER_TEXT);
 }
 
 // A system directory that cannot be read (length 0) or does not fit in the room given leaves
 // the file name alone after the separator, and nothing is written past the path's buffer.
 TEST_F(StartUp, BadSystemDirectoryGivesTheBareFileName) {
-    const std::string expected = std::string(ABOUT_TEXT) + "/Velvet Tide.scr" + DISCLAIMER_TEXT;
+    const std::string expected = std::string(ABOUT_TEXT) + PATH_SEPARATOR + "Velvet Tide.scr" + DISCLAIMER_TEXT;
     {
         SimDesktop desktop;
         desktop.FailAlways(Op::GetSystemDirectoryA);

@@ -13,8 +13,14 @@ class ContractNearestColour : public ContractDepthTest {};
 
 TEST_P(ContractNearestColour, TellsTheFormats) {
     CONTRACT_CASE(Clause::NearestColour);
-    // Both 16-bit formats say 16; only the nearest colour tells 5-5-5 from 5-6-5.
-    EXPECT_EQ(Gdi().GetDeviceCaps(Screen(), BITSPIXEL), Depth() == 24 ? 24 : 16);
+    // Both 16-bit formats say 16; only the nearest colour tells 5-5-5 from 5-6-5. True colour
+    // says 24 or 32 (Windows says 32 for the 24-bit colours of 4-byte pixels).
+    const int bits = Gdi().GetDeviceCaps(Screen(), BITSPIXEL);
+    if (Depth() == 24) {
+        EXPECT_TRUE(bits == 24 || bits == 32) << bits;
+    } else {
+        EXPECT_EQ(bits, 16);
+    }
     // The program's probe: red 16, green 8, blue 16. A 5-6-5 or true-colour screen shows it
     // as it is; a 5-5-5 one cannot.
     const COLORREF probe = 0x00100810;

@@ -330,7 +330,7 @@ TEST_F(ConfigDialogTest, OverlongDirectoryGivesTheBareName) {
     ConfigDialog dialog;
     sim.QueueEscape();
     EXPECT_EQ(sim::RunUntilExit([&] { dialog.DoModal(); }), 0);
-    EXPECT_STREQ(dialog.m_szSettingsPath, "/tide2.ini");
+    EXPECT_EQ(std::string(dialog.m_szSettingsPath), PATH_SEPARATOR + std::string("tide2.ini"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Icon 128, the application icon: a small plasma in 16 colours, drawn once at 32x32 and
-// 16x16 for the window manager (_NET_WM_ICON through FLTK) and for DrawIcon.
+// Icon 128, the application icon (platform/common/icon_art.h), drawn once at 32x32 and 16x16
+// for the window manager (_NET_WM_ICON through FLTK) and for DrawIcon.
 #pragma once
 
 class Fl_RGB_Image;

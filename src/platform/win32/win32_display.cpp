@@ -1,0 +1,106 @@
+#include "platform/win32/win32_display.h"
+
+#include "platform/common/frame_pacing.h"
+#include "platform/win32/win32_api.h"
+#include "platform/win32/win32_frame_clock.h"
+
+namespace vt {
+
+using win32::FromWin;
+using win32::ToWin;
+
+// The run state of the display: the pacing of frames onto the screen.
+struct Win32Display::State {
+    Win32FrameClock clock;
+    FramePacer pacer;
+    bool pacing = true;
+
+    // After a mode switch the refresh rate may differ, and the next frame starts afresh.
+    void MeasureRefresh() {
+        pacer.SetPeriod(CurrentRefreshPeriodNs());
+        pacer.Restart();
+    }
+};
+
+Win32Display::Win32Display() : m_pState(std::make_unique<State>()) { m_pState->MeasureRefresh(); }
+
+Win32Display::~Win32Display() = default;
+
+void Win32Display::SetPacing(bool on) {
+    if (on && !m_pState->pacing) m_pState->pacer.Restart();
+    m_pState->pacing = on;
+}
+
+int64_t Win32Display::RefreshPeriodNs() const { return m_pState->pacer.Period(); }
+
+// ---- device contexts ----
+
+HDC Win32Display::CreateDCA(const char* driver, const char* device, const char* output,
+                            const void* initData) {
+    return FromWin(::CreateDCA(driver, device, output, static_cast<const ::DEVMODEA*>(initData)));
+}
+
+int Win32Display::GetDeviceCaps(HDC dc, int index) { return ::GetDeviceCaps(ToWin(dc), index); }
+
+COLORREF Win32Display::GetNearestColor(HDC dc, COLORREF colour) {
+    return ::GetNearestColor(ToWin(dc), colour);
+}
+
+BOOL Win32Display::DeleteDC(HDC dc) { return ::DeleteDC(ToWin(dc)); }
+
+HDC Win32Display::CreateCompatibleDC(HDC dc) { return FromWin(::CreateCompatibleDC(ToWin(dc))); }
+
+// ---- bitmaps ----
+
+HBITMAP Win32Display::CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits,
+                                       void* section, DWORD offset) {
+    return FromWin(::CreateDIBSection(ToWin(dc), ToWin(info), usage, bits,
+                                      static_cast<::HANDLE>(section), offset));
+}
+
+HBITMAP Win32Display::SelectObject(HDC dc, HBITMAP bitmap) {
+    return FromWin(static_cast<::HBITMAP>(::SelectObject(ToWin(dc), ToWin(bitmap))));
+}
+
+BOOL Win32Display::DeleteObject(HBITMAP bitmap) { return ::DeleteObject(ToWin(bitmap)); }
+
+// ---- copies ----
+
+BOOL Win32Display::BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1,
+                          DWORD rop) {
+    return ::BitBlt(ToWin(dst), x, y, cx, cy, ToWin(src), x1, y1, rop);
+}
+
+// A frame onto the screen waits for its period: an unpaced loop would strobe the plasma at
+// hundreds of frames per second and hold a core for pictures nobody sees. Memory DCs never wait.
+int Win32Display::StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int destHeight,
+                                int xSrc, int ySrc, int srcWidth, int srcHeight,
+                                const void* bits, const BITMAPINFO* info, UINT usage,
+                                DWORD rop) {
+    State& s = *m_pState;
+    if (s.pacing && ::GetObjectType(ToWin(dc)) == OBJ_DC) WaitForShowTime(s.pacer, s.clock);
+    return ::StretchDIBits(ToWin(dc), xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth,
+                           srcHeight, bits, ToWin(info), usage, rop);
+}
+
+// ---- display settings ----
+
+LONG Win32Display::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+    const LONG result = ::ChangeDisplaySettingsA(ToWin(mode), flags);
+    if (result == DISP_CHANGE_SUCCESSFUL) m_pState->MeasureRefresh();
+    return result;
+}
+
+// ---- text ----
+
+COLORREF Win32Display::SetTextColor(HDC dc, COLORREF colour) {
+    return ::SetTextColor(ToWin(dc), colour);
+}
+
+int Win32Display::SetBkMode(HDC dc, int mode) { return ::SetBkMode(ToWin(dc), mode); }
+
+BOOL Win32Display::TextOutA(HDC dc, int x, int y, const char* text, int length) {
+    return ::TextOutA(ToWin(dc), x, y, text, length);
+}
+
+}  // namespace vt

@@ -1,8 +1,9 @@
 // The Win32 backend in the contract table: the real Windows calls, under Wine in the tests.
 // The screen is the one the program runs on (Windows cannot show a second depth beside it), so
-// a case asks for the depth the screen has, and is skipped for the others; CTest runs this
-// program once on a 24-bit and once on a 16-bit screen. Each case gets fresh services and the
-// system's own Windows and system directories.
+// a case asks for the depth the screen has, and is skipped for the others. The program is built
+// twice, for a 24-bit and a 16-bit screen (VT_CONTRACT_SCREEN: "w24", "w16", its name in the
+// table), and CTest gives each its screen. Each case gets fresh services and the system's own
+// Windows and system directories.
 #include "contract_backend.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_display.h"
@@ -56,7 +57,7 @@ private:
 
 class Win32Factory final : public ContractBackendFactory {
 public:
-    const char* Name() const override { return "win32"; }
+    const char* Name() const override { return VT_CONTRACT_SCREEN; }
     std::unique_ptr<ContractBackend> Make(int depth, std::string* why) const override {
         const int screen = ScreenDepth();
         if (depth != 0 && depth != screen) {

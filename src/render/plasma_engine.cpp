@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/common/wrap32.h"
-#include "render/plasma_rows.h"
+#include "render/plasma_kernels.h"
 
 namespace vt {
 
@@ -200,19 +200,22 @@ void PlasmaEngine::DrawPixels(uint8_t* bits, int32_t w, int32_t h) {
     }
 
     const bool lowQuality = (s.m_nFlags & SETTINGS_LOW_QUALITY) != 0;
-    const plasma_rows::Pass pass{s, bits, w, h};
+    const auto draw = [&](int32_t first, const plasma_rows::Corners& start,
+                          const plasma_rows::Corners& step) {
+        m_pKernel->draw({&s, bits, w, h, first, start, step});
+    };
     if (!lowQuality || g_bFrameParity) {
         if (s.m_nFlags & SETTINGS_DOUBLE_IMAGE)
-            pass.Draw(0, top2, step2);
+            draw(0, top2, step2);
         else
-            pass.Draw(0, top1, step1);
+            draw(0, top1, step1);
     }
     if (lowQuality && g_bFrameParity) return;
 
     // The odd rows always show image 1, starting one row (half a step) below the top.
     plasma_rows::Corners odd;
     for (int j = 0; j < 4; ++j) odd.a[j] = S(U(top1.a[j]) + U(step1.a[j] / 2));
-    pass.Draw(1, odd, step1);
+    draw(1, odd, step1);
 }
 
 }  // namespace vt

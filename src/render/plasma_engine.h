@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "display/frame_buffer.h"
+#include "render/plasma_kernels.h"
 #include "render/plasma_state.h"
 #include "render/tick_source.h"
 #include "settings/saver_settings.h"
@@ -39,6 +40,9 @@ public:
     // Continues from `state` instead of the engine's own, as if Setup and the frames so far
     // had led there: for tests and replays that need phases or a colour sine of their own.
     void LoadState(const PlasmaState& state) { m_state = state; }
+    // Draws the pixels with `kernel` instead of the one chosen for this processor: for the
+    // benchmarks and tests that hold the kernels side by side. Every kernel writes the same.
+    void UseRowKernel(const plasma_rows::RowKernel& kernel) { m_pKernel = &kernel; }
 
 private:
     // Set-up steps, in the order Setup runs them (they share the one generator).
@@ -52,6 +56,7 @@ private:
     void DrawPixels(uint8_t* bits, int32_t w, int32_t h);
 
     PlasmaState m_state;
+    const plasma_rows::RowKernel* m_pKernel = &plasma_rows::ChosenRowKernel();
 };
 
 }  // namespace vt

@@ -50,6 +50,10 @@ BOOL SaverApp::InitInstance() {
     // Another copy shows the dialog's window, as configuration dialog or as saver.
     if (Win().FindWindowA(nullptr, CONFIG_DIALOG_CAPTION) != nullptr) Win().exit(0);
     if (choice.role == StartRole::Preview) Win().exit(0);  // no preview is drawn
+    // Two copies started at the same moment both look before either window exists, and the
+    // later saver would take the earlier one's 640x480 for the desktop's mode. The lock lets
+    // only one of them go on; a preview, which ends anyway, never takes it from a real start.
+    if (!Win().ClaimSingleInstance(SINGLE_INSTANCE_LOCK)) Win().exit(0);
 
     StartConfigDialog(choice.role == StartRole::Saver, szInstalledPath);
     return FALSE;  // the dialog did not open

@@ -8,6 +8,8 @@ namespace vt {
 
 // The product's title: the framework's default caption for its own message boxes.
 inline constexpr const char* APP_TITLE = "SCRNSAVE: Velvet Tide 2.33";
+// The single-instance lock's name (a named mutex on Windows, a selection on X11).
+inline constexpr const char* SINGLE_INSTANCE_LOCK = "_VELVET_TIDE_SAVER";
 // Room for the system directory that start-up asks for, and the whole installed-file path.
 constexpr unsigned SYSTEM_DIRECTORY_ROOM = 250;
 constexpr unsigned INSTALLED_PATH_SIZE = 300;

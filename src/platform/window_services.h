@@ -50,6 +50,16 @@ public:
     // A top-level window whose title equals `title` without regard to case, or nullptr.
     // className is always nullptr here.
     virtual HWND FindWindowA(const char* className, const char* title) = 0;
+    // The lock that makes the single-instance test atomic: two copies started at the same
+    // moment both look for a window before either has one. Claims the lock `name` for this
+    // process, which holds it until it ends; FALSE when another copy holds it already.
+    // Windows: a named mutex (CreateMutexA, then ERROR_ALREADY_EXISTS); X11: ownership of a
+    // selection, which the server hands to one client only. A backend without such a lock
+    // answers TRUE and leaves the decision to the window lookup alone.
+    virtual BOOL ClaimSingleInstance(const char* name) {
+        (void)name;
+        return TRUE;
+    }
     // Opens a web address in the user's browser. Never runs a shell.
     virtual void ShellExecuteA(HWND hwnd, const char* verb, const char* file,
                                const char* parameters, const char* directory, int show) = 0;

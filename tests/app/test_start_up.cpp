@@ -92,6 +92,33 @@ TEST_F(StartUp, SecondInstanceEndsAtOnceAndLeavesTheFirstAlone) {
     EXPECT_EQ(sim.CallCount(Op::ChangeDisplaySettingsA), 0u);
 }
 
+// Two copies started at the same moment both find no window; the lock, claimed after the
+// window lookup, lets one go on. A preview never claims it, so it cannot turn a real start away.
+TEST_F(StartUp, ACopyThatFindsTheLockHeldEndsAtOnce) {
+    struct Case {
+        const char* line;
+        bool otherCopyHoldsTheLock;
+        bool dialogOpens;
+    };
+    for (const Case& c : {Case{"velvet /s", true, false}, Case{"velvet /c", true, false},
+                          Case{"velvet /c", false, true}, Case{"velvet /p", false, false}}) {
+        SCOPED_TRACE(c.line);
+        SimDesktop desktop;
+        desktop.SetExeName("Velvet Tide");
+        desktop.SetCommandLine(c.line);
+        if (c.otherCopyHoldsTheLock) desktop.ClaimSingleInstance(SINGLE_INSTANCE_LOCK);
+        desktop.QueueEscape();
+        EXPECT_EQ(sim::RunUntilExit([] { RunApplication(); }), 0);
+        EXPECT_EQ(desktop.FirstCall(Op::DoModal) != SimDesktop::npos, c.dialogOpens);
+        const size_t programsClaim = desktop.FirstCall(Op::ClaimSingleInstance, c.otherCopyHoldsTheLock ? 1 : 0);
+        EXPECT_LT(desktop.FirstCall(Op::FindWindowA), programsClaim);
+        // A copy that goes on holds the lock, so a later start finds it taken; a preview left
+        // it free.
+        const bool free = !c.otherCopyHoldsTheLock && !c.dialogOpens;
+        EXPECT_EQ(desktop.ClaimSingleInstance(SINGLE_INSTANCE_LOCK), free ? TRUE : FALSE);
+    }
+}
+
 // The source is named by its full path in lower case, as a start on a file system that tells
 // case apart gives it: the installer must find the file as it was named.
 class InstallerStart : public StartUp {

@@ -16,7 +16,7 @@ size_t Index(Op op) { return static_cast<size_t>(op); }
 // In the order of the enum.
 constexpr const char* kNames[kOpCount] = {
     "GetCommandLineA", "GetExeName", "GetSystemDirectoryA", "GetWindowsDirectoryA",
-    "Enable3dControlsStatic", "FindWindowA", "ShellExecuteA", "exit",
+    "Enable3dControlsStatic", "FindWindowA", "ClaimSingleInstance", "ShellExecuteA", "exit",
     "DoModal", "EndDialog", "GetDlgItem", "SetWindowTextA", "SendMessageA", "PostMessageA", "MessageBoxA",
     "SetWindowPos", "GetWindowRect", "GetClientRect", "IsIconic", "GetSystemMetrics", "LoadIconA",
     "BeginPaint", "EndPaint", "DrawIcon", "DefaultPaint",

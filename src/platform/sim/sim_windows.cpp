@@ -167,6 +167,15 @@ HWND SimWindows::FindWindowA(const char* className, const char* title) {
 }
 
 // Logged: hwnd, show; texts verb, file, parameters, directory.
+BOOL SimWindows::ClaimSingleInstance(const char* name) {
+    m_log.Record(Op::ClaimSingleInstance, name);
+    const std::string lock = name ? name : "";
+    if (std::find(m_instanceLocks.begin(), m_instanceLocks.end(), lock) != m_instanceLocks.end())
+        return FALSE;
+    m_instanceLocks.push_back(lock);
+    return TRUE;
+}
+
 void SimWindows::ShellExecuteA(HWND hwnd, const char* verb, const char* file,
                                const char* parameters, const char* directory, int show) {
     m_log.Record(Op::ShellExecuteA, hwnd, verb, file, parameters, directory, show);

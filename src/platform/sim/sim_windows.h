@@ -6,6 +6,7 @@
 //   [x] command line, exe name, Windows / system folders chosen by the test; unset: length 0;
 //       a buffer too small gets the size needed, nothing written (as Windows answers)
 //   [x] FindWindowA over top-level windows (a test's and the open dialogs), case of A-Z folded
+//   [x] ClaimSingleInstance: one holder per name (a test claims first to play the other copy)
 //   [x] ShellExecuteA recorded, never run; exit() recorded and thrown as ProcessExit
 //   [x] SetWindowPos / GetWindowRect / GetClientRect with real rectangles and the topmost
 //       state; after a switch to a smaller screen a window sticking out is pushed back in
@@ -105,6 +106,7 @@ public:
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
+    BOOL ClaimSingleInstance(const char* name) override;
     void ShellExecuteA(HWND hwnd, const char* verb, const char* file, const char* parameters,
                        const char* directory, int show) override;
     [[noreturn]] void exit(int code) override;
@@ -162,6 +164,7 @@ private:
 
     // the test's windows (the dialogs' own are SimDialogs')
     std::map<uintptr_t, SimWindow> m_windows;
+    std::vector<std::string> m_instanceLocks;  // names claimed on this desktop
     HWND m_hLastAdded = nullptr;
     bool m_bIconic = false;
 

@@ -16,7 +16,7 @@
 namespace vt {
 namespace {
 
-class X11InstanceLockTest : public testing::Test {
+class InstanceLock : public testing::Test {
 protected:
     void SetUp() override {
         static XvfbServer server(64, 48, 24);
@@ -70,7 +70,7 @@ pid_t StartCopy(const std::string& display, const std::string& name, int answers
 
 // Many copies, all let go at the same moment: exactly one gets the lock. Once they have all
 // gone, the lock is free again.
-TEST_F(X11InstanceLockTest, OfManyClaimingAtOnceExactlyOneWinsAndTheLockGoesWithIt) {
+TEST_F(InstanceLock, OfManyAtOnceOneWinsAndTheLockGoesWithIt) {
     constexpr int COPIES = 12;
     int answers[2];
     ASSERT_EQ(pipe(answers), 0);

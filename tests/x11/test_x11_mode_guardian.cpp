@@ -55,7 +55,7 @@ struct GuardCase {
     bool desktopComesBack;   // what the test expects
 };
 
-class ModeGuardianTest : public testing::TestWithParam<GuardCase> {
+class Guardian : public testing::TestWithParam<GuardCase> {
 protected:
     void SetUp() override {
         static XvfbServer server(800, 600, 24);
@@ -143,7 +143,7 @@ protected:
     CrtcSetup m_desktop, m_saverMode, m_userMode;
 };
 
-TEST_P(ModeGuardianTest, PutsTheDesktopBackOnlyForASaverThatDiedInItsMode) {
+TEST_P(Guardian, RestoresForADeadSaver) {
     const GuardCase& c = GetParam();
     auto guardian = std::make_unique<ModeGuardian>();
     ASSERT_TRUE(guardian->Start(m_pDisplay, m_desktop));
@@ -166,7 +166,7 @@ TEST_P(ModeGuardianTest, PutsTheDesktopBackOnlyForASaverThatDiedInItsMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Guardian, ModeGuardianTest,
+    Mode, Guardian,
     testing::Values(GuardCase{"SaverDiedSwitched", false, false, false, true},
                     GuardCase{"GroupSignalsDoNotEndIt", false, false, true, true},
                     // "restored" ends it without a look at the screen: here the saver said it
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A guardian that never heard of a switch has nothing to put back.
-TEST_F(ModeGuardianTest, EndsWithoutTouchingAScreenItWasNotToldAbout) {
+TEST_F(Guardian, EndsWithoutTouchingAScreenItWasNotToldAbout) {
     auto guardian = std::make_unique<ModeGuardian>();
     ASSERT_TRUE(guardian->Start(m_pDisplay, m_desktop));
     const int pid = guardian->Pid();

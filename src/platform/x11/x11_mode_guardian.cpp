@@ -96,10 +96,8 @@ int EndWithServer(Display*) { _exit(0); }
 // The guardian leaves its process group's and its terminal's signals alone (it has a session
 // of its own, and ignores them should they come anyway). SIGTERM sent to it alone ends it: the
 // one who sent it wants it gone. The faults keep their handlers (a sanitizer's report).
+// It is born with every signal blocked, so none can arrive under the saver's dispositions.
 void SetGuardianSignals() {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int signal = 1; signal < NSIG; ++signal) {
         if (signal == SIGKILL || signal == SIGSTOP || signal == SIGSEGV || signal == SIGBUS ||
             signal == SIGFPE || signal == SIGILL || signal == SIGABRT || signal == SIGTRAP ||
@@ -112,6 +110,9 @@ void SetGuardianSignals() {
     }
     for (int signal : {SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU})
         std::signal(signal, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 // Of what the saver had open, the guardian keeps stderr and its end of the socket. Above all
@@ -228,6 +229,9 @@ bool ModeGuardian::Start(Display* display, const CrtcSetup& desktop) {
         // and a grandchild, so that it is nobody's child to reap.
         close(ends[0]);
         setsid();
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_SETMASK, &all, nullptr);
         const pid_t guardian = fork();
         if (guardian == 0) GuardianMain(ends[1], saverConnection, displayName, desktop);
         // Its number, for whoever wants to see it end; the guardian itself never writes.

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/x11/x11_instance_lock.h"
@@ -96,7 +98,12 @@ TEST_F(InstanceLock, OfManyAtOnceOneWinsAndTheLockGoesWithIt) {
         EXPECT_FALSE(lock.Claim(LockName().c_str())) << "a later copy took a held lock";
         end.Open();  // the copies end, the winner without letting go
         for (pid_t copy : copies) waitpid(copy, nullptr, 0);
-        EXPECT_TRUE(lock.Claim(LockName().c_str())) << "the lock outlived its holder";
+        // The server sees a client go a moment after its process has ended.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        bool claimed = false;
+        while (!(claimed = lock.Claim(LockName().c_str())) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(claimed) << "the lock outlived its holder";
         EXPECT_TRUE(lock.Claim(LockName().c_str())) << "a holder claiming again keeps it";
     }
     {

@@ -20,22 +20,6 @@ std::vector<uint32_t> Tones(const std::vector<uint32_t>& rgb) {
 
 // ---- headers and pictures ----
 
-BITMAPINFO Header(int width, int height, int bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>(bits == 15 ? 16 : bits);
-    info.bmiHeader.biCompression = bits == 16 ? BI_BITFIELDS : BI_RGB;
-    if (bits == 16) {
-        info.bmiColors[0] = 0xF800;
-        info.bmiColors[1] = 0x07E0;
-        info.bmiColors[2] = 0x001F;
-    }
-    return info;
-}
-
 int DibStride(int width, int bits) { return (width * (bits == 15 ? 16 : bits) + 31) / 32 * 4; }
 
 Picture::Picture(int w, int h, bool bottomUp, std::initializer_list<uint32_t> topRowFirst)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "contract_backend.h"
+#include "support/dib_header.h"
 
 namespace vt::contract {
 
@@ -29,9 +30,7 @@ std::vector<uint32_t> Tones(const std::vector<uint32_t>& rgb);
 
 // ---- headers and pictures ----
 
-// The header of a DIB of `bits` 15 (16-bit BI_RGB), 16 (5-6-5 BI_BITFIELDS), 24 or 32;
-// height < 0 is top-down, > 0 bottom-up.
-BITMAPINFO Header(int width, int height, int bits);
+using test::Header;  // height < 0 is top-down, > 0 bottom-up
 // Bytes from one row to the next: width x bytes per pixel rounded up to four.
 int DibStride(int width, int bits);
 

@@ -8,22 +8,17 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <map>
-#include <optional>
 
 #include "contract_backend.h"
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_windows.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "x11/xvfb_server.h"
 
 namespace vt::contract {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int SCREEN_W = 160, SCREEN_H = 120;
 constexpr int FLTK_DEPTH = 24;
@@ -45,36 +40,13 @@ Display* FltkDisplay(const std::string& name) {
     return display;
 }
 
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = getenv(name)) m_old = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old) setenv(m_name.c_str(), m_old->c_str(), 1);
-        else unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-std::string MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "vt-contract-XXXXXX").string();
-    return mkdtemp(pattern.data()) ? pattern : std::string();
-}
-
 class X11Backend final : public ContractBackend {
 public:
     // `display` is FLTK's when `owned` is false; otherwise this backend's own connection.
     X11Backend(const std::string& serverName, Display* display, bool owned)
-        : m_serverName(serverName), m_temp(MakeTempDir()),
-          m_config("XDG_CONFIG_HOME", m_temp + "/config"), m_data("XDG_DATA_HOME", m_temp + "/data"),
+        : m_serverName(serverName), m_temp("vt-contract"),
+          m_config("XDG_CONFIG_HOME", m_temp.File("config")),
+          m_data("XDG_DATA_HOME", m_temp.File("data")),
           m_pDisplay(display), m_bOwned(owned) {
         m_pGdi = std::make_unique<X11Display>(display);
         m_pWin = std::make_unique<X11Windows>(display, 0, nullptr);
@@ -84,8 +56,6 @@ public:
         m_pGdi.reset();
         if (m_pForeign) XCloseDisplay(m_pForeign);  // its windows go with it
         if (m_bOwned) XCloseDisplay(m_pDisplay);
-        std::error_code ignored;
-        if (!m_temp.empty()) fs::remove_all(m_temp, ignored);
     }
 
     WindowServices& Win() override { return *m_pWin; }
@@ -109,8 +79,8 @@ public:
 
 private:
     std::string m_serverName;
-    std::string m_temp;
-    ScopedEnv m_config, m_data;
+    test::TempDir m_temp;
+    test::ScopedEnv m_config, m_data;
     Display* m_pDisplay;
     bool m_bOwned;
     Display* m_pForeign = nullptr;

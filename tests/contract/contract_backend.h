@@ -43,7 +43,8 @@ enum class Clause {
     DeleteDcReleasesBitmap,    // DeleteDC of a DC that still holds a bitmap frees the bitmap
     StaleHandles,              // deleting twice fails instead of freeing twice
     DibSectionLayout,          // the pixel pointer addresses rows at the DIB stride
-    ClipToScreen,              // copies to and from the screen keep to the screen
+    ClipToScreen,              // copies onto the screen keep to the screen
+    ClipFromScreen,            // copies from the screen bring what is on it, nothing more
     ClipToBitmaps,             // copies keep to both bitmaps and to the source picture
     EmptyCopies,               // empty and wholly clipped copies change nothing and succeed
     BottomUpReads,             // a positive-height source is read bottom row first

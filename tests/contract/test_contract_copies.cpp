@@ -17,6 +17,14 @@ using Pixels = std::vector<uint32_t>;
 constexpr uint32_t K = BLACK, R = RED, G = GREEN, B = BLUE, Y = YELLOW, C = CYAN, M = MAGENTA,
                    W = WHITE;
 
+// A pixel a case does not look at, and the pixels with those left out.
+constexpr uint32_t ANY = 0xFFFFFFFF;
+Pixels Known(Pixels actual, const Pixels& expected) {
+    for (size_t i = 0; i < actual.size() && i < expected.size(); ++i)
+        if (expected[i] == ANY) actual[i] = ANY;
+    return actual;
+}
+
 Picture Sample(bool bottomUp = false) { return Picture(3, 2, bottomUp, {R, G, B, Y, C, M}); }
 
 class ContractCopies : public ContractTest {
@@ -57,21 +65,27 @@ TEST_P(ContractCopies, BitBltToTheScreenClips) {
     EXPECT_EQ(Tones(ReadScreen(w - 4, h - 3, 4, 3)), (Pixels{K, K, K, K, K, K, K, R, K, K, K, Y}));
 }
 
+// Where a copy's rectangle leaves the screen, what lands in the bitmap is not defined (Windows
+// under Wine writes black there); what is on the screen arrives, and nothing outside the
+// rectangle changes.
 TEST_P(ContractCopies, BitBltFromTheScreenClips) {
-    CONTRACT_CASE(Clause::ClipToScreen);
+    CONTRACT_CASE(Clause::ClipFromScreen);
     const int w = ScreenWidth(), h = ScreenHeight();
     EXPECT_NE(Put(Picture(2, 2, false, {R, G, B, W}), w - 2, h - 2), 0);
     EXPECT_NE(Put(Picture(2, 2, false, {C, M, Y, G}), 0, 0), 0);
-    // Past the bottom-right corner: the part off the screen keeps what the bitmap held.
-    MemoryBitmap past(Gdi(), 4, -3, 32, YELLOW);
+    // 4 x 3 from two pixels before the bottom-right corner, into a 5 x 4 bitmap.
+    MemoryBitmap past(Gdi(), 5, -4, 32, YELLOW);
     ASSERT_TRUE(past.Ok());
     EXPECT_NE(Gdi().BitBlt(past.Dc(), 0, 0, 4, 3, Screen(), w - 2, h - 2, SRCCOPY), FALSE);
-    EXPECT_EQ(Tones(past.Pixels()), (Pixels{R, G, Y, Y, B, W, Y, Y, Y, Y, Y, Y}));
-    // Before the top-left corner: the screen's (0, 0) lands one pixel in.
-    MemoryBitmap before(Gdi(), 3, -3, 32, BLUE);
+    const Pixels pastExpected{R, G, ANY, ANY, Y,    B, W, ANY, ANY, Y,    ANY, ANY, ANY, ANY, Y,
+                              Y, Y, Y,   Y,   Y};
+    EXPECT_EQ(Known(Tones(past.Pixels()), pastExpected), pastExpected);
+    // 3 x 3 from one pixel before the top-left corner, into a 4 x 4 bitmap.
+    MemoryBitmap before(Gdi(), 4, -4, 32, BLUE);
     ASSERT_TRUE(before.Ok());
     EXPECT_NE(Gdi().BitBlt(before.Dc(), 0, 0, 3, 3, Screen(), -1, -1, SRCCOPY), FALSE);
-    EXPECT_EQ(Tones(before.Pixels()), (Pixels{B, B, B, B, C, M, B, Y, G}));
+    const Pixels beforeExpected{ANY, ANY, ANY, B,    ANY, C, M, B,    ANY, Y, G, B,    B, B, B, B};
+    EXPECT_EQ(Known(Tones(before.Pixels()), beforeExpected), beforeExpected);
 }
 
 // ---- memory bitmaps and the source picture ----

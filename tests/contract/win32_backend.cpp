@@ -74,9 +74,6 @@ public:
             case Clause::DeleteSelectedBitmap:
                 return "under Wine, DeleteObject of a selected bitmap succeeds and frees it once "
                        "it is selected out (Windows refuses it)";
-            case Clause::ClipToScreen:
-                return "under Wine, a copy from the screen writes black where its rectangle "
-                       "leaves the screen";
             default: return nullptr;
         }
     }

@@ -1,3 +1,4 @@
+// Pixel conversion between layouts (what it does and lacks: x11_convert.h).
 #include "platform/x11/x11_convert.h"
 
 #include <cstring>
@@ -229,6 +230,20 @@ void PixelConverter::RowGenericToPalette(const uint8_t* source, uint8_t* target,
 void PixelConverter::RowFromPalette(const uint8_t* source, uint8_t* target, int count) const {
     const int bytes = m_target.bytesPerPixel;
     for (int i = 0; i < count; ++i) StorePixel(target + static_cast<long>(i) * bytes, bytes, m_table[source[i]]);
+}
+
+void ConvertRect(const PixelConverter& converter, const PixelView& source, const PixelView& target,
+                 const BlitRect& r) {
+    for (int i = 0; i < r.h; ++i)
+        converter.ConvertRow(source.Row(r.sy + i, r.sx), target.Row(r.dy + i, r.dx), r.w);
+}
+
+void MoveWithin(const PixelView& view, const BlitRect& r) {
+    const size_t bytes = static_cast<size_t>(r.w) * view.layout.bytesPerPixel;
+    for (int i = 0; i < r.h; ++i) {
+        const int row = r.dy > r.sy ? r.h - 1 - i : i;
+        std::memmove(view.Row(r.dy + row, r.dx), view.Row(r.sy + row, r.sx), bytes);
+    }
 }
 
 }  // namespace vt

@@ -16,9 +16,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/common/blit_clip.h"
 #include "platform/common/pixel_layout.h"
 
 namespace vt {
+
+// A rectangle of pixels seen top row first, whatever the memory order: `top` is the top row
+// and `step` the signed distance to the row below it.
+struct PixelView {
+    uint8_t* top = nullptr;
+    long step = 0;
+    int width = 0;
+    int height = 0;
+    PixelLayout layout;
+
+    uint8_t* Row(int y, int x) const {
+        return top + y * step + static_cast<long>(x) * layout.bytesPerPixel;
+    }
+};
 
 // Reverses the byte order of `count` pixels of `bytesPerPixel` bytes in place (for a server
 // that wants its pixels most significant byte first).
@@ -73,5 +88,13 @@ private:
     std::vector<uint32_t> m_table;
     std::vector<uint8_t> m_palette;  // to a palette: the pixel of each 5-5-5 colour
 };
+
+// Converts the rectangle r from (r.sx, r.sy) of `source` to (r.dx, r.dy) of `target`, row by
+// row (the two are different pictures).
+void ConvertRect(const PixelConverter& converter, const PixelView& source, const PixelView& target,
+                 const BlitRect& r);
+// Moves the rectangle r within one picture, in the order of rows that reads each row before
+// it is overwritten (the two places may overlap).
+void MoveWithin(const PixelView& view, const BlitRect& r);
 
 }  // namespace vt

@@ -2,6 +2,17 @@
 // template's positions, dialog units scaled from the font), the control handles the program
 // talks to, and the queue through which FLTK's callbacks reach the program.
 //
+//   implements: push buttons (the default one on Enter), auto check boxes, trackbars of
+//               0..100, single-line edits (EN_CHANGE as typed) and multi-line ones (read-only
+//               or not; Enter, Escape and Tab left to the dialog), static texts (SS_LEFT /
+//               CENTER / RIGHT, SS_CENTERIMAGE); dialog units from the font, widened so that
+//               every caption fits; the first tab stop focused; Escape and the close box as
+//               IDCANCEL; WM_PAINT after each full drawing; TBM_GETPOS/SETPOS, BM_GETCHECK /
+//               SETCHECK (held to what the style allows), EM_SETSEL; WM_SETICON
+//   lacks:      a third check state to show (a three-state box shows and reads back its
+//               third state as checked: FLTK has two); control kinds the templates do not
+//               use (a box stands in their place); keyboard accelerators (Alt and a letter)
+//
 // FLTK calls our callbacks in the middle of its own event handling; the program's handlers
 // may open nested dialogs, run the saver or end the process. So callbacks only queue
 // (commands, posted messages, paints) and the modal loop delivers the queue between two
@@ -18,7 +29,6 @@
 class Fl_Widget;
 class Fl_Window;
 class Fl_Text_Buffer;
-typedef struct _XDisplay Display;
 
 namespace vt {
 
@@ -75,10 +85,6 @@ public:
     // WM_SETICON: returns the icon set before.
     HICON SetIcon(WPARAM which, HICON icon);
 
-    // ---- state of a run (the window stretched over the screen) ----
-    bool m_bWmFullscreen = false;  // the window manager was asked for full screen
-    bool m_bGrabbed = false;       // keyboard and pointer are grabbed on the window
-
 private:
     struct Queued {
         enum Kind { Command, Posted } kind;
@@ -117,20 +123,7 @@ private:
     friend class DialogWindow;
 };
 
-// A window manager that follows the EWMH rules is running.
-bool WindowManagerRunning(Display* display);
-// Gives the window the keyboard when no window manager would: without one, X leaves the
-// focus with the pointer. Only once the window is viewable (anything else is an X error).
-void TakeKeyboardFocus(Fl_Window& window);
-
-// Asks an EWMH window manager to add or remove two states (_NET_WM_STATE_...) of a window.
-void RequestWmState(Display* display, unsigned long window, bool add, const char* first,
-                    const char* second);
-
-// A modal message box with the text, the caption and an OK button; returns when the user
-// closed it, or when `stop` says so (a quit signal). owner may be nullptr. aboveAll: a run
-// covers the screen, and the box must show above it.
-void RunMessageBox(const char* text, const char* caption, X11Dialog* owner, bool aboveAll,
-                   bool (*stop)());
+// A text as FLTK wants it: Windows ends its lines with CR LF, FLTK with LF alone.
+std::string ToLf(const char* text);
 
 }  // namespace vt

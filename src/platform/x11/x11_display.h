@@ -1,22 +1,30 @@
-// X11 display services: the screen DC on the root window, memory DCs and DIB sections in plain
-// memory, blits converted to the visual and put through MIT-SHM, paced to the display refresh,
-// mode switches with XRandR 1.2, and text in the server's default font.
+// X11 display services (the DisplayServices implementation): the screen DC on the root
+// window, memory DCs and DIB sections in plain memory, copies converted between layouts,
+// puts to the screen paced to the display's refresh, mode switches and text in the server's
+// default font. Builds on Xlib, MIT-SHM and XRandR only (no toolkit), so that a program
+// without dialogs can draw with it.
 //
-//   implements: CreateDCA("DISPLAY"), GetDeviceCaps HORZRES/VERTRES/BITSPIXEL, GetNearestColor,
-//               CreateCompatibleDC, CreateDIBSection (15-, 16-, 24-, 32-bit), SelectObject,
-//               DeleteObject, DeleteDC, BitBlt SRCCOPY (memory <-> screen, memory -> memory,
-//               screen -> screen), unscaled StretchDIBits, ChangeDisplaySettingsA (the size;
-//               existing RandR modes only), SetTextColor, SetBkMode, TextOutA; TrueColor
-//               screens of 16, 24 and 32 bits per pixel, and 8-bit colour-mapped screens
-//               through a 6x6x6 colour cube of shared cells
-//   lacks:      raster operations other than SRCCOPY and scaled copies (refused with 0 and a
-//               line on stderr); colour-mapped screens of more than 8 bits; changing the depth (X can't while running); vblank-exact
-//               presentation (core X and MIT-SHM have no vblank event: frames are paced to the
-//               refresh period instead)
+//   implements: CreateDCA("DISPLAY"), GetDeviceCaps HORZRES/VERTRES/BITSPIXEL, GetNearestColor
+//               (x11_colour_map), CreateCompatibleDC, CreateDIBSection (15-, 16-, 24-,
+//               32-bit), SelectObject, DeleteObject, DeleteDC with GDI's rules (a memory DC
+//               starts with a 1x1 stock bitmap; platform/common/gdi_objects.h), BitBlt SRCCOPY
+//               (memory <-> screen, memory -> memory, screen -> screen), unscaled
+//               StretchDIBits, ChangeDisplaySettingsA (the size; x11_randr), SetTextColor,
+//               SetBkMode, TextOutA on the screen
+//   pacing:     a put to the screen (StretchDIBits, BitBlt) waits inside the call until one
+//               refresh period after the put before it, so that a loop putting one frame per
+//               call runs at the refresh rate; a put that is late waits for nothing
+//   lacks:      raster operations other than SRCCOPY, scaled and mirrored copies (refused with
+//               0 and one line on stderr); text on memory DCs; palette DIBs; changing the
+//               depth (X can't while running); vblank-exact presentation (core X and MIT-SHM
+//               have no vblank event: puts are paced to the refresh period instead); frame
+//               blocks the screen reads without a copy (AllocFrameBlock: the heap is used)
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "platform/common/frame_pacing.h"
 #include "platform/display_services.h"
 
 // Xlib's Display, declared without Xlib's macros (None, Status, ...), which clash with other
@@ -28,6 +36,7 @@ namespace vt {
 class X11Display final : public DisplayServices {
 public:
     // Works on the caller's connection (the one FLTK uses), which must outlive this object.
+    // Without one (nullptr) only memory DCs and bitmaps work.
     explicit X11Display(_XDisplay* display);
     ~X11Display() override;
     X11Display(const X11Display&) = delete;
@@ -36,6 +45,9 @@ public:
     // Whether puts to the screen wait for the next refresh (on by default). Off only for
     // benchmarks that measure the frame path itself.
     void SetPacing(bool on);
+    // The clock paced puts wait on: the monotonic clock unless a test gives its own, which
+    // must outlive this object (nullptr: back to the monotonic clock).
+    void SetPaceClock(PaceClock* clock);
     // The refresh rate frames are paced to, in Hz (60 when the mode doesn't say).
     double RefreshRate() const;
     // Whether puts go through shared memory (false: plain XPutImage).

@@ -1,3 +1,4 @@
+// Icon 128 as FLTK images (what it does and lacks: x11_icon.h).
 #include "platform/x11/x11_icon.h"
 
 #include <FL/Fl_RGB_Image.H>

@@ -1,5 +1,8 @@
 // Icon 128, the application icon (platform/common/icon_art.h), drawn once at 32x32 and 16x16
 // for the window manager (_NET_WM_ICON through FLTK) and for DrawIcon.
+//
+//   implements: both sizes, made on first use and kept for the life of the process
+//   lacks:      other icon resources (LoadIconA answers nullptr for any other number)
 #pragma once
 
 class Fl_RGB_Image;

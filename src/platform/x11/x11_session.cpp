@@ -1,3 +1,4 @@
+// The session's quit-signal and X error handlers (what they do and lack: x11_session.h).
 #include "platform/x11/x11_session.h"
 
 #include <X11/Xlib.h>
@@ -16,7 +17,6 @@ volatile std::sig_atomic_t g_nQuitSignal = 0;
 
 // X errors arrive inside Xlib calls on our one thread, so plain variables do; the handler
 // still makes no X call (Xlib forbids it there).
-bool g_bRunActive = false;
 bool g_bRunError = false;
 bool g_bRunErrorReported = false;
 int g_nErrorCode = 0;
@@ -26,7 +26,7 @@ int g_nMinorCode = 0;
 void OnQuitSignal(int signal) { g_nQuitSignal = signal; }
 
 int OnXError(Display*, XErrorEvent* error) {
-    if (g_bRunActive && !g_bRunError) {
+    if (!g_bRunError) {
         g_bRunError = true;
         g_nErrorCode = error->error_code;
         g_nRequestCode = error->request_code;
@@ -59,12 +59,9 @@ void InstallSessionHandlers() {
 
 bool QuitRequested() { return g_nQuitSignal != 0; }
 
-void SetRunActive(bool active) {
-    g_bRunActive = active;
-    if (active) {
-        g_bRunError = false;
-        g_bRunErrorReported = false;
-    }
+void ForgetRunErrors() {
+    g_bRunError = false;
+    g_bRunErrorReported = false;
 }
 
 bool RunErrorSeen() {

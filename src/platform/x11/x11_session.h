@@ -1,7 +1,15 @@
-// Process-wide state that must be reachable from signal and X error handlers: a quit request
-// (SIGTERM, SIGINT, SIGHUP) and the first X protocol error seen while a run owns the screen.
-// The handlers only record; the run loop and the dialog loops look at the record and leave
-// through their normal paths, so that the display mode is always given back.
+// The session's process-wide handlers: a quit request (SIGTERM, SIGINT, SIGHUP) and the first
+// X protocol error since a run started, reachable from signal and X error handlers. The
+// handlers only record; the run loop and the dialog loops look at the record and leave
+// through their normal paths, so that the display mode is always given back. (Whether a run
+// is on is the full-screen handling's to know, x11_full_screen.h.)
+//
+//   implements: quit signals recorded (sig_atomic_t only; interrupted writes restarted); X
+//               protocol errors recorded without an X call in the handler, reported once on
+//               stderr when the run asks; a lost server connection said on stderr and ended
+//               with exit code 1 at once (nothing can be restored through it)
+//   lacks:      SIGQUIT and SIGTSTP are left to their defaults; errors outside a run are
+//               recorded but never reported
 #pragma once
 
 typedef struct _XDisplay Display;
@@ -15,11 +23,12 @@ void InstallSessionHandlers();
 // A quit signal has arrived.
 bool QuitRequested();
 
-// While set, X protocol errors end the run; outside a run they are ignored (typically a
-// window that vanished while FindWindowA looked at it).
-void SetRunActive(bool active);
+// A run starts: the X protocol errors seen before it are forgotten (typically a window that
+// vanished while FindWindowA looked at it), so that only the run's own end it.
+void ForgetRunErrors();
 
-// An X protocol error arrived during the run. Prints what it was (once) on stderr.
+// An X protocol error arrived since the run started (asked during a run only). Prints what
+// it was (once) on stderr.
 bool RunErrorSeen();
 
 }  // namespace vt

@@ -1,17 +1,23 @@
-// X11 window and dialog services: FLTK 1.3 dialogs built from the dialog templates, window
-// placement and input polling on FLTK's own Display*, the XDG folders, xdg-open.
+// X11 window and dialog services (the WindowServices implementation): the dialogs, their
+// messages and placement, input polling on FLTK's own Display*, the process and its folders.
+// Each job it hands on has a file of its own: x11_process (command line, folders, browser),
+// x11_dialogs (FLTK dialogs), x11_message_box, x11_full_screen (a run), x11_window_manager.
 //
-// Implements: command line and executable name from the running file, Windows/system
-// directories (XDG config/data, made on demand), FindWindowA over top-level windows and
-// window-manager frames, ShellExecuteA (xdg-open, no shell), exit (flushes X first), modal
-// dialogs with nested modals, sliders, auto check boxes, edits, labels, posted EM_SETSEL,
-// message boxes, SetWindowPos topmost with or without a window manager, GetWindowRect,
-// hidden pointer with keyboard/pointer grabs, PeekMessageA for key presses (Alt chords and
-// F10 count as system keys; a quit signal or an X error during a run counts as a key, so the
-// run ends through its own clean-up), GetTickCount, icon 128.
-// Lacks: WM_ICONERASEBKGND does nothing (the window manager draws iconified windows, not us);
-// BM_SETCHECK with the third state shows and reads back as checked (FLTK has two states);
-// under a window manager GetWindowRect is the client area without the manager's frame.
+//   implements: command line and executable name from the running file; Windows/system
+//               directories (XDG config/data, made on demand; a short buffer is told the size
+//               needed); FindWindowA over top-level windows and window-manager frames, case
+//               folded; ShellExecuteA (xdg-open, no shell); exit (flushes X first); modal
+//               dialogs with nested modals and posted messages; message boxes; SetWindowPos
+//               topmost over the whole screen (a run) or not, with or without a window
+//               manager; GetWindowRect / GetClientRect, IsIconic; BeginPaint / DrawIcon /
+//               EndPaint; hidden pointer with keyboard/pointer grabs; GetCursorPos; PeekMessageA
+//               for key presses (Alt chords and F10 count as system keys; a quit signal or an
+//               X error during a run counts as a key, so the run ends through its own
+//               clean-up); GetTickCount (CLOCK_MONOTONIC, wrapping); icon 128
+//   lacks:      WM_ICONERASEBKGND and WM_QUERYDRAGICON do nothing (the window manager draws
+//               iconified windows, not us); under a window manager GetWindowRect is the client
+//               area without the manager's frame; messages other than key presses are never
+//               peeked; cursors other than the arrow and none
 #pragma once
 
 #include <sys/types.h>
@@ -27,6 +33,7 @@ typedef struct _XDisplay Display;
 namespace vt {
 
 class X11Dialog;
+class X11FullScreen;
 
 class X11Windows : public WindowServices {
 public:
@@ -75,27 +82,21 @@ public:
 private:
     X11Dialog* FindDialog(HWND hwnd) const;  // the open dialog with this handle, or nullptr
     X11Dialog* ActiveDialog() const;         // the innermost open dialog, or nullptr
-    void ReapChildren();
     void CheckQuitOutsideRun();
     UINT XdgDirectory(const char* variable, const char* fallback, char* buffer, UINT size);
-    bool WindowManagerRunning();
-    void CoverScreen(X11Dialog& dialog, int x, int y, int cx, int cy);
-    void Uncover(X11Dialog& dialog, int x, int y, int cx, int cy);
-    void GrabInput(X11Dialog& dialog);
-    void DropRunEvents(unsigned long window, bool sizesToo);
-    void ApplyCursor(X11Dialog& dialog);
+
+    // The paint DC of BeginPaint (its handle is this record's address): the dialog painted.
+    struct PaintContext {
+        X11Dialog* dialog = nullptr;
+    };
 
     Display* m_pDisplay;
     std::string m_strCommandLine;
     std::string m_strExePath;
     std::vector<X11Dialog*> m_dialogs;  // open dialogs, outermost first
     std::vector<pid_t> m_children;      // browsers started by ShellExecuteA, not yet reaped
-    bool m_bCursorHidden = false;
-    unsigned long m_invisibleCursor = 0;
-    DWORD m_nLastGrabTry = 0;
-    bool m_bRunActive = false;  // the dialog covers the screen: a run owns the display
-    struct SavedSizeHints;
-    std::unique_ptr<SavedSizeHints> m_pSavedSizeHints;  // the dialog's own, while full screen
+    PaintContext m_paint;
+    std::unique_ptr<X11FullScreen> m_pFullScreen;  // the run's state and its handling
 };
 
 }  // namespace vt

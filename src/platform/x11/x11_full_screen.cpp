@@ -1,0 +1,155 @@
+// Full-screen run handling (what it does and lacks: x11_full_screen.h).
+#include "platform/x11/x11_full_screen.h"
+
+#include <FL/Fl_Window.H>
+
+#include "platform/x11/x11_dialogs.h"
+#include "platform/x11/x11_session.h"
+#include "platform/x11/x11_window_manager.h"
+
+namespace vt {
+
+namespace {
+
+constexpr uint32_t GRAB_RETRY_MS = 250;
+constexpr long POINTER_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+
+}  // namespace
+
+X11FullScreen::~X11FullScreen() {
+    if (m_run.invisibleCursor) XFreeCursor(m_pDisplay, m_run.invisibleCursor);
+}
+
+void X11FullScreen::Cover(X11Dialog& dialog, int x, int y, int cx, int cy, uint32_t nowMs) {
+    Window window = dialog.Xid();
+    if (WindowManagerRunning(m_pDisplay)) {
+        // A manager keeps windows out of the area of its panels; full screen is the way past.
+        // It also remembers the geometry to return to.
+        if (!m_run.wmFullscreen) {
+            // FLTK fixes a dialog's size with equal minimum and maximum sizes, which a manager
+            // also applies to full screen: lift them for the run.
+            XSizeHints hints{};
+            long supplied = 0;
+            if (XGetWMNormalHints(m_pDisplay, window, &hints, &supplied)) {
+                m_run.savedHints = hints;
+                m_run.hintsSaved = true;
+                hints.flags &= ~(PMinSize | PMaxSize);
+                XSetWMNormalHints(m_pDisplay, window, &hints);
+            }
+            RequestWmState(m_pDisplay, window, true, "_NET_WM_STATE_FULLSCREEN",
+                           "_NET_WM_STATE_ABOVE");
+        }
+        m_run.wmFullscreen = true;
+    } else {
+        XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx),
+                          static_cast<unsigned>(cy));
+    }
+    XRaiseWindow(m_pDisplay, window);
+    Grab(dialog, nowMs);
+    if (!m_run.active) ForgetRunErrors();  // only the run's own errors end it
+    m_run.active = true;
+}
+
+// Keys and pointer to the covering window, whatever had them: a key must end the run even if
+// another client had the focus. Our own windows (a message box) keep their events
+// (owner_events True). A grab can fail while another client holds one; RetryGrab tries again.
+void X11FullScreen::Grab(X11Dialog& dialog, uint32_t nowMs) {
+    if (m_run.grabbed) return;
+    Window window = dialog.Xid();
+    m_run.lastGrabTryMs = nowMs;
+    bool keyboard = XGrabKeyboard(m_pDisplay, window, True, GrabModeAsync, GrabModeAsync,
+                                  CurrentTime) == GrabSuccess;
+    bool pointer = XGrabPointer(m_pDisplay, window, True, POINTER_EVENTS, GrabModeAsync,
+                                GrabModeAsync, None,
+                                m_run.cursorHidden ? m_run.invisibleCursor : None,
+                                CurrentTime) == GrabSuccess;
+    if (keyboard != pointer) {  // half a grab would never be tried again: let go of it
+        XUngrabKeyboard(m_pDisplay, CurrentTime);
+        XUngrabPointer(m_pDisplay, CurrentTime);
+    }
+    m_run.grabbed = keyboard && pointer;
+}
+
+void X11FullScreen::RetryGrab(X11Dialog& dialog, uint32_t nowMs) {
+    if (m_run.active && !m_run.grabbed && nowMs - m_run.lastGrabTryMs >= GRAB_RETRY_MS)
+        Grab(dialog, nowMs);
+}
+
+void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
+    Window window = dialog.Xid();
+    XUngrabKeyboard(m_pDisplay, CurrentTime);
+    XUngrabPointer(m_pDisplay, CurrentTime);
+    m_run.grabbed = false;
+    if (m_run.cursorHidden) {
+        XUndefineCursor(m_pDisplay, window);
+        m_run.cursorHidden = false;
+    }
+    if (m_run.wmFullscreen) {
+        // The manager puts the window back where it was before full screen.
+        RequestWmState(m_pDisplay, window, false, "_NET_WM_STATE_FULLSCREEN",
+                       "_NET_WM_STATE_ABOVE");
+        if (m_run.hintsSaved) {
+            XSetWMNormalHints(m_pDisplay, window, &m_run.savedHints);
+            m_run.hintsSaved = false;
+        }
+        m_run.wmFullscreen = false;
+        // The manager's sizes are real and FLTK must see them; the run's clicks must not.
+        XSync(m_pDisplay, False);
+        DropRunEvents(window, false);
+    } else {
+        XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx),
+                          static_cast<unsigned>(cy));
+        XSync(m_pDisplay, False);
+        DropRunEvents(window, true);
+        // FLTK never saw the window stretched (its loop did not run); make sure its idea of
+        // the geometry is the one the window has now.
+        Fl_Window& fl = dialog.Window();
+        if (fl.x() != x || fl.y() != y || fl.w() != cx || fl.h() != cy) fl.resize(x, y, cx, cy);
+    }
+    m_run.active = false;
+}
+
+// What the run left in the queue for the window and must not reach FLTK: the sizes it went
+// through (FLTK would re-allocate its back buffer at screen size) and the clicks and moves
+// over the full-screen window (they would land on whatever control is at that place now).
+void X11FullScreen::DropRunEvents(Window window, bool sizesToo) {
+    XEvent event;
+    for (int type : {ButtonPress, ButtonRelease, MotionNotify})
+        while (XCheckTypedWindowEvent(m_pDisplay, window, type, &event)) {
+        }
+    if (sizesToo)
+        while (XCheckTypedWindowEvent(m_pDisplay, window, ConfigureNotify, &event)) {
+        }
+}
+
+void X11FullScreen::ApplyCursor(X11Dialog& dialog) {
+    Window window = dialog.Xid();
+    if (!window) return;
+    if (m_run.cursorHidden) {
+        if (!m_run.invisibleCursor) m_run.invisibleCursor = MakeInvisibleCursor(m_pDisplay, window);
+        XDefineCursor(m_pDisplay, window, m_run.invisibleCursor);
+        if (m_run.grabbed)
+            XChangeActivePointerGrab(m_pDisplay, POINTER_EVENTS, m_run.invisibleCursor, CurrentTime);
+    } else {
+        XUndefineCursor(m_pDisplay, window);
+    }
+    XFlush(m_pDisplay);
+}
+
+bool X11FullScreen::SetCursorHidden(bool hidden, X11Dialog* dialog) {
+    const bool was = m_run.cursorHidden;
+    m_run.cursorHidden = hidden;
+    if (dialog) ApplyCursor(*dialog);
+    return was;
+}
+
+void X11FullScreen::ShowPointerForBox() {
+    if (m_run.active && m_run.grabbed)
+        XChangeActivePointerGrab(m_pDisplay, POINTER_EVENTS, None, CurrentTime);
+}
+
+void X11FullScreen::HidePointerAfterBox(X11Dialog& dialog) {
+    if (m_run.active && m_run.grabbed) ApplyCursor(dialog);
+}
+
+}  // namespace vt

@@ -1,0 +1,186 @@
+// The screen image and the X error trap (what they do and lack: x11_screen_image.h).
+#include "platform/x11/x11_screen_image.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+
+namespace vt {
+
+// ---- the error trap ----
+
+ErrorTrap::ErrorTrap(Display* display) : m_pDisplay(display) {
+    s_pDisplay = display;
+    s_firstSerial = NextRequest(display);
+    s_code = 0;
+    s_previous = XSetErrorHandler(Record);
+}
+
+ErrorTrap::~ErrorTrap() {
+    XSync(m_pDisplay, False);
+    XSetErrorHandler(s_previous);
+    s_pDisplay = nullptr;
+}
+
+bool ErrorTrap::Failed() {
+    XSync(m_pDisplay, False);
+    return s_code != 0;
+}
+
+int ErrorTrap::Record(Display* display, XErrorEvent* error) {
+    if (display == s_pDisplay && error->serial >= s_firstSerial) {
+        s_code = error->error_code;
+        return 0;
+    }
+    return s_previous ? s_previous(display, error) : 0;
+}
+
+// ---- the clock ----
+
+int64_t MonotonicClock::NowNs() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+void MonotonicClock::SleepUntilNs(int64_t deadline) {
+    timespec at{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
+}
+
+// ---- the image ----
+
+X11ScreenImage::X11ScreenImage(Display* display, Visual* visual, int depth, bool trySharedMemory)
+    : m_pDisplay(display), m_pVisual(visual), m_nDepth(depth), m_bTryShm(trySharedMemory) {}
+
+X11ScreenImage::~X11ScreenImage() { Free(); }
+
+void X11ScreenImage::Free() {
+    if (!m_pImage) return;
+    if (m_bShmAttached) {
+        XShmDetach(m_pDisplay, &m_shmInfo);
+        XSync(m_pDisplay, False);
+        m_bShmAttached = false;
+    }
+    if (m_shmInfo.shmaddr) {
+        m_pImage->data = nullptr;  // not XDestroyImage's to free: it is the shared segment
+        shmdt(m_shmInfo.shmaddr);
+        m_shmInfo = {};
+    }
+    XDestroyImage(m_pImage);
+    m_pImage = nullptr;
+}
+
+bool X11ScreenImage::CreateShared(int width, int height) {
+    m_pImage = XShmCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap,
+                               nullptr, &m_shmInfo, static_cast<unsigned>(width),
+                               static_cast<unsigned>(height));
+    if (!m_pImage) return false;
+    auto giveUp = [this] {
+        XDestroyImage(m_pImage);
+        m_pImage = nullptr;
+        m_shmInfo = {};
+        return false;
+    };
+    const size_t bytes = static_cast<size_t>(m_pImage->bytes_per_line) * m_pImage->height;
+    m_shmInfo.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (m_shmInfo.shmid < 0) return giveUp();
+    void* address = shmat(m_shmInfo.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
+        return giveUp();
+    }
+    m_shmInfo.shmaddr = m_pImage->data = static_cast<char*>(address);
+    m_shmInfo.readOnly = False;
+    bool attached;
+    {
+        // A server on another machine, or one that may not see our segment, refuses the
+        // attach with an error rather than a result: trap it and fall back to XPutImage.
+        ErrorTrap trap(m_pDisplay);
+        attached = XShmAttach(m_pDisplay, &m_shmInfo) && !trap.Failed();
+    }
+    // Marked for removal at once: abnormal termination is the rule for a screen saver, and a
+    // killed process must leave no segment behind. It lives on while attached.
+    shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
+    m_bShmAttached = attached;
+    if (!attached) {
+        Free();
+        return false;
+    }
+    return true;
+}
+
+bool X11ScreenImage::Ensure(int width, int height, int minWidth, int minHeight) {
+    if (m_pImage && m_pImage->width >= width && m_pImage->height >= height) return true;
+    Free();
+    width = std::max(width, minWidth);
+    height = std::max(height, minHeight);
+    if (m_bTryShm && CreateShared(width, height)) return true;
+    m_bTryShm = false;
+    m_pImage = XCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap, 0,
+                            nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                            32, 0);
+    if (!m_pImage) return false;
+    // XDestroyImage frees the data with free(), so it comes from malloc.
+    m_pImage->data =
+        static_cast<char*>(std::malloc(static_cast<size_t>(m_pImage->bytes_per_line) * height));
+    if (!m_pImage->data) {
+        XDestroyImage(m_pImage);
+        m_pImage = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool X11ScreenImage::Put(Window window, GC gc, const PixelView& source, const BlitRect& r,
+                         const PixelConverter& converter, bool swapBytes) {
+    if (!m_pImage || m_pImage->width < r.w || m_pImage->height < r.h) return false;
+    auto* data = reinterpret_cast<uint8_t*>(m_pImage->data);
+    const long stride = m_pImage->bytes_per_line;
+    const int bytes = m_pImage->bits_per_pixel / 8;
+    for (int y = 0; y < r.h; ++y) {
+        uint8_t* row = data + y * stride;
+        converter.ConvertRow(source.Row(r.sy + y, r.sx), row, r.w);
+        if (swapBytes) SwapPixelBytes(row, r.w, bytes);
+    }
+    const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
+    if (m_bShmAttached)
+        XShmPutImage(m_pDisplay, window, gc, m_pImage, 0, 0, r.dx, r.dy, w, h, False);
+    else
+        XPutImage(m_pDisplay, window, gc, m_pImage, 0, 0, r.dx, r.dy, w, h);
+    // The server has read the segment (so the next frame may overwrite it) and shown the frame.
+    XSync(m_pDisplay, False);
+    return true;
+}
+
+// ---- pictures of the screen ----
+
+bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, bool swapBytes,
+                   const PixelConverter& converter, const PixelView& target, const BlitRect& r) {
+    XImage* shot = nullptr;
+    {
+        ErrorTrap trap(display);  // the rectangle is inside the root, but the root may shrink
+        shot = XGetImage(display, root, r.sx, r.sy, static_cast<unsigned>(r.w),
+                         static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
+        if (trap.Failed() && shot) {
+            XDestroyImage(shot);
+            shot = nullptr;
+        }
+    }
+    if (!shot) return false;
+    const bool usable = shot->bits_per_pixel == layout.bytesPerPixel * 8;
+    for (int y = 0; usable && y < r.h; ++y) {
+        auto* row = reinterpret_cast<uint8_t*>(shot->data) + y * static_cast<long>(shot->bytes_per_line);
+        if (swapBytes) SwapPixelBytes(row, r.w, layout.bytesPerPixel);
+        converter.ConvertRow(row, target.Row(r.dy + y, r.dx), r.w);
+    }
+    XDestroyImage(shot);
+    return usable;
+}
+
+}  // namespace vt

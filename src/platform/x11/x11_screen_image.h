@@ -1,0 +1,98 @@
+// The screen image: where frames are converted to the screen's pixels and sent from, and
+// where pictures of the screen come back in; plus the trap that catches the errors of X
+// requests that may fail.
+//
+//   implements: an image shared with the server through MIT-SHM (XShmPutImage), the segment
+//               marked for removal as soon as it is attached, so that a killed saver leaves
+//               none behind; plain XPutImage from ordinary memory when the server has no
+//               MIT-SHM or cannot attach our segment (a remote server); one image per screen
+//               size, reused by every frame; XGetImage of the root for copies from the
+//               screen; servers that want pixels most significant byte first
+//               the monotonic clock paced puts wait on (until an absolute time, so that a
+//               signal's early wake-up waits on)
+//   lacks:      XShmGetImage (copies from the screen are rare: one per run); a put never
+//               waits for the server to finish reading without XSync (no completion events)
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include <atomic>
+
+#include "platform/common/blit_clip.h"
+#include "platform/common/frame_pacing.h"
+#include "platform/x11/x11_convert.h"
+
+namespace vt {
+
+// Xlib reports a failed request to one process-wide handler. While a trap is up, errors of
+// requests sent on our connection since the trap began are recorded (that is all a handler may
+// do: no X calls in it); others go on to the handler that was there before.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits for the server to have handled every request so far; true if any of them failed.
+    bool Failed();
+
+private:
+    static int Record(Display* display, XErrorEvent* error);
+
+    Display* m_pDisplay;
+    static inline Display* s_pDisplay = nullptr;
+    static inline unsigned long s_firstSerial = 0;
+    static inline std::atomic<int> s_code{0};
+    static inline XErrorHandler s_previous = nullptr;
+};
+
+// CLOCK_MONOTONIC, the clock paced puts wait on.
+class MonotonicClock final : public PaceClock {
+public:
+    int64_t NowNs() override;
+    void SleepUntilNs(int64_t deadline) override;
+};
+
+class X11ScreenImage {
+public:
+    // `trySharedMemory`: the server offers MIT-SHM (it may still refuse our segment).
+    X11ScreenImage(Display* display, Visual* visual, int depth, bool trySharedMemory);
+    ~X11ScreenImage();
+    X11ScreenImage(const X11ScreenImage&) = delete;
+    X11ScreenImage& operator=(const X11ScreenImage&) = delete;
+
+    // Makes sure the image holds at least width x height pixels, made no smaller than
+    // minWidth x minHeight (the screen), so that frames of one size never make another.
+    bool Ensure(int width, int height, int minWidth, int minHeight);
+    // Converts the rectangle r of `source` into the image (swapping bytes when the server
+    // wants them so) and puts it on `window` at (r.dx, r.dy); returns once the server has
+    // read it, so that the next frame may overwrite the image.
+    bool Put(Window window, GC gc, const PixelView& source, const BlitRect& r,
+             const PixelConverter& converter, bool swapBytes);
+    bool UsesSharedMemory() const { return m_bTryShm; }
+    // The shared segment in use, -1 when there is none (no image yet, or plain XPutImage).
+    int SharedMemoryId() const { return m_bShmAttached ? m_shmInfo.shmid : -1; }
+
+private:
+    bool CreateShared(int width, int height);
+    void Free();
+
+    Display* m_pDisplay;
+    Visual* m_pVisual;
+    int m_nDepth;
+    bool m_bTryShm;  // once refused, always refused on this connection
+    XImage* m_pImage = nullptr;
+    XShmSegmentInfo m_shmInfo{};
+    bool m_bShmAttached = false;
+};
+
+// Copies the rectangle (r.sx, r.sy, r.w, r.h) of the root window into `target` at (r.dx,
+// r.dy), converting from the screen's `layout` (swapping bytes first when the server sends
+// them so). False when the server refuses (the root shrank) or sends another pixel size.
+bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, bool swapBytes,
+                   const PixelConverter& converter, const PixelView& target, const BlitRect& r);
+
+}  // namespace vt

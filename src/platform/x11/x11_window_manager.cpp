@@ -1,0 +1,121 @@
+// Living with the window manager (what it does and lacks: x11_window_manager.h).
+#include "platform/x11/x11_window_manager.h"
+
+#include <X11/Xatom.h>
+
+#include <string_view>
+#include <vector>
+
+#include "platform/common/window_answers.h"
+
+namespace vt {
+
+namespace {
+
+bool WindowHasName(Display* display, Window window, const char* title) {
+    bool found = false;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        found = SameWindowName(name, title);
+        XFree(name);
+    }
+    if (found) return true;
+    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format,
+                           &count, &after, &data) == Success &&
+        data) {
+        found = type == utf8 && format == 8 &&
+                SameWindowName(std::string_view(reinterpret_cast<char*>(data), count), title);
+        XFree(data);
+    }
+    return found;
+}
+
+std::vector<Window> ChildrenOf(Display* display, Window window) {
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) && children) {
+        out.assign(children, children + count);
+        XFree(children);
+    }
+    return out;
+}
+
+}  // namespace
+
+bool WindowManagerRunning(Display* display) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool running = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        running = type == XA_WINDOW && count == 1;
+        XFree(data);
+    }
+    return running;
+}
+
+void TakeKeyboardFocus(Display* display, Window window) {
+    if (!window || WindowManagerRunning(display)) return;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+        return;
+    XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+}
+
+void RequestWmState(Display* display, Window window, bool add, const char* first,
+                    const char* second) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = add ? 1 : 0;  // _NET_WM_STATE_ADD / _REMOVE
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, first, False));
+    event.xclient.data.l[2] = static_cast<long>(XInternAtom(display, second, False));
+    event.xclient.data.l[3] = 1;  // from a normal application
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+Window FindNamedWindow(Display* display, const char* title) {
+    // Top-level windows; under a reparenting window manager they sit one level down, in
+    // the manager's frames.
+    for (Window top : ChildrenOf(display, DefaultRootWindow(display))) {
+        if (WindowHasName(display, top, title)) return top;
+        for (Window client : ChildrenOf(display, top))
+            if (WindowHasName(display, client, title)) return client;
+    }
+    return 0;
+}
+
+Cursor MakeInvisibleCursor(Display* display, Window window) {
+    static const char empty[1] = {0};
+    Pixmap pixmap = XCreateBitmapFromData(display, window, empty, 1, 1);
+    if (!pixmap) return None;
+    XColor black{};
+    Cursor cursor = XCreatePixmapCursor(display, pixmap, pixmap, &black, &black, 0, 0);
+    XFreePixmap(display, pixmap);
+    return cursor;
+}
+
+bool CoversScreen(Display* display, int x, int y, int cx, int cy) {
+    Screen* screen = DefaultScreenOfDisplay(display);
+    return x <= 0 && y <= 0 && x + cx >= WidthOfScreen(screen) && y + cy >= HeightOfScreen(screen);
+}
+
+}  // namespace vt

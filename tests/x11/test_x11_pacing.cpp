@@ -94,7 +94,7 @@ TEST_F(X11Pacing, AScreenCopyWaitsLikeAPut) {
     m_pGdi->DeleteDC(dc);
 }
 
-TEST_F(X11Pacing, NeverWaitsWhenOffOrWhenTheMachineIsSlowerThanTheDisplay) {
+TEST_F(X11Pacing, NeverWaitsWhenOffOrWhenLate) {
     m_pGdi->SetPacing(false);
     PutFrames(5, 0);
     EXPECT_EQ(m_clock.sleeps, 0);

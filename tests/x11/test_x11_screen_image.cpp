@@ -16,7 +16,7 @@ namespace {
 
 using namespace x11test;
 
-TEST(X11ScreenImage, TheSharedSegmentIsMarkedForRemovalWhileAttached) {
+TEST(X11ScreenImage, SegmentIsMarkedForRemovalWhileAttached) {
     XvfbServer& server = ServerFor(24);
     if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
     Display* display = XOpenDisplay(server.Name().c_str());

@@ -1,6 +1,7 @@
 // The full-screen saver ("/s") on screens of depth 15, 16 and 24: what it draws, the frame-rate
 // text, and how it ends. The settings are the defaults, which keep the desktop's size.
 #include "e2e_fixture.h"
+#include "plasma_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,53 +30,6 @@ protected:
     }
 };
 
-// Every pixel value fits the visual's depth: no stray bit above the colour fields.
-bool FitsTheVisual(const ScreenPicture& picture) {
-    const uint32_t used = static_cast<uint32_t>(picture.red.mask | picture.green.mask | picture.blue.mask);
-    for (uint32_t pixel : picture.raw)
-        if (pixel & ~used) return false;
-    return true;
-}
-
-// At 15 and 16 bits a plain row is made of pairs of equal pixels: pairs start at pixel 0 on
-// even rows and at pixel 1 on odd rows. Share of the pairs that are equal.
-double ShareOfEqualPairs(const ScreenPicture& picture) {
-    long pairs = 0, equal = 0;
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = (y & 1); x + 1 < picture.width - 1; x += 2) {
-            ++pairs;
-            equal += picture.RawAt(x, y) == picture.RawAt(x + 1, y);
-        }
-    }
-    return static_cast<double>(equal) / static_cast<double>(pairs);
-}
-
-// The ordered dither: even and odd rows show the same colour rounded two ways. For each
-// channel, the mean of (even row - average of the odd rows above and below) at the same point
-// of the picture, in units of that channel's field. The first pixel of an odd row pair holds
-// the point of the even pair to its left, hence the shift by one.
-struct DitherBias {
-    double red, green, blue;
-};
-
-DitherBias MeasureDitherBias(const ScreenPicture& picture) {
-    double sums[3] = {0, 0, 0};
-    long samples = 0;
-    const ColourField* fields[3] = {&picture.red, &picture.green, &picture.blue};
-    for (int y = 2; y + 1 < picture.height; y += 2) {
-        for (int x = 0; x + 2 < picture.width; x += 2) {
-            ++samples;
-            for (int c = 0; c < 3; ++c) {
-                const double even = fields[c]->Extract(picture.RawAt(x, y));
-                const double above = fields[c]->Extract(picture.RawAt(x + 1, y - 1));
-                const double below = fields[c]->Extract(picture.RawAt(x + 1, y + 1));
-                sums[c] += even - (above + below) / 2;
-            }
-        }
-    }
-    return {sums[0] / samples, sums[1] / samples, sums[2] / samples};
-}
-
 TEST_P(SaverRun, CoversTheScreenInItsFormat) {
     const ScreenPicture desktop = Grab();
     Process program;
@@ -91,31 +45,7 @@ TEST_P(SaverRun, CoversTheScreenInItsFormat) {
     EXPECT_GT(DistinctColours(*plasma), 16u) << "the picture is nearly uniform";
     EXPECT_TRUE(FitsTheVisual(*plasma)) << "pixels carry bits outside the depth-" << GetParam() << " visual";
 
-    const DitherBias bias = MeasureDitherBias(*plasma);
-    const std::string measured = "dither bias (fields): red " + std::to_string(bias.red) + ", green " +
-                                 std::to_string(bias.green) + ", blue " + std::to_string(bias.blue);
-    switch (GetParam()) {
-    case 15:
-        // 5-5-5: even rows round red and blue up, odd rows green.
-        EXPECT_GT(ShareOfEqualPairs(*plasma), 0.97) << "the picture is not drawn in pixel pairs";
-        EXPECT_GT(bias.red, 0.1) << measured;
-        EXPECT_LT(bias.green, -0.1) << measured;
-        EXPECT_GT(bias.blue, 0.1) << measured << " (rounded as 5-6-5 would be?)";
-        break;
-    case 16:
-        // 5-6-5: even rows round red up, odd rows green and blue.
-        EXPECT_GT(ShareOfEqualPairs(*plasma), 0.97) << "the picture is not drawn in pixel pairs";
-        EXPECT_GT(bias.red, 0.1) << measured;
-        EXPECT_LT(bias.green, -0.1) << measured;
-        EXPECT_LT(bias.blue, -0.1) << measured << " (rounded as 5-5-5 would be?)";
-        break;
-    default:
-        // 32-bit frame buffer: no dither at all; what is left is the plasma's own curvature.
-        EXPECT_LT(std::fabs(bias.red), 1.0) << measured;
-        EXPECT_LT(std::fabs(bias.green), 1.0) << measured;
-        EXPECT_LT(std::fabs(bias.blue), 1.0) << measured;
-        break;
-    }
+    EXPECT_EQ(DrawnAtDepthProblems(*plasma, GetParam()), "");
 
     ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);

@@ -1,5 +1,6 @@
 #include "platform/replacing_file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -154,7 +155,8 @@ std::string ReplacingFile::FollowLinks(const std::string& path, int& error) {
     for (int hops = 0; hops <= MAX_LINKS; ++hops) {
         struct stat st;
         if (lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
-        std::vector<char> held(static_cast<size_t>(st.st_size) + 2);
+        // Some links tell no size (those in /proc): room for any path then.
+        std::vector<char> held(std::max<size_t>(static_cast<size_t>(st.st_size) + 2, 4096));
         const ssize_t n = readlink(name.c_str(), held.data(), held.size());
         if (n < 0 || static_cast<size_t>(n) >= held.size()) return name;  // changed under us
         const std::string link(held.data(), static_cast<size_t>(n));

@@ -35,8 +35,6 @@ public:
     void QueueInspect(std::function<void(SimDesktop&)> look);
 
 private:
-    SimLog& Log() { return *this; }
-
     PlatformScope m_scope;  // last: installed once everything above is built
 };
 

@@ -5,7 +5,8 @@
 //   [x] a screen of any size at depth 4 (1-2-1), 8 (3-3-2), 15 (5-5-5), 16 (5-6-5), 24 or 32
 //   [x] GetDeviceCaps; GetNearestColor as a 15-bit card answers, so 15 and 16 can be told apart
 //   [x] ChangeDisplaySettingsA against a list of accepted modes; every call recorded
-//   [x] display, memory and paint DCs; DIB sections of 16 (BI_RGB / BI_BITFIELDS), 24, 32 bits
+//   [x] display, memory and paint DCs; DIB sections of 16, 24 and 32 bits (BI_BITFIELDS with
+//       any masks platform/common can convert)
 //   [x] SelectObject / DeleteObject / DeleteDC with GDI's rules (platform/common), breaches
 //       recorded as faults
 //   [x] BitBlt and unscaled StretchDIBits, converting formats, clipped to both surfaces;

@@ -113,16 +113,7 @@ public:
         }
         return std::make_unique<X11Backend>(server.Name(), display, true);
     }
-    const char* Lacks(Clause clause) const override {
-        switch (clause) {
-            // Until the X11 display services give each memory DC the stock bitmap the seam
-            // promises; the entry goes when they do.
-            case Clause::SelectReturnsPrevious:
-                return "not yet: a new memory DC holds no bitmap, so the first SelectObject "
-                       "returns nullptr";
-            default: return nullptr;
-        }
-    }
+    const char* Lacks(Clause) const override { return nullptr; }
 };
 
 }  // namespace

@@ -106,7 +106,8 @@ void DrawScalar(const RowPass& pass) {
     }
 }
 
-constexpr RowKernel SCALAR{"scalar", DrawScalar};
+// The reference has one way of storing: the plain one.
+constexpr RowKernel SCALAR{"scalar", DrawScalar, DrawScalar};
 
 }  // namespace
 

@@ -25,7 +25,8 @@ for lib in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfltk1.3 libpng16-16;
 done
 
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's#^\./#/#' >"$dir/contents"
-for f in /usr/bin/velvet-tide /usr/bin/velvet-tide-render /usr/share/doc/velvet-tide/copyright \
+for f in /usr/bin/velvet-tide /usr/bin/velvet-tide-render /usr/libexec/xscreensaver/velvettide \
+         /usr/share/xscreensaver/config/velvettide.xml /usr/share/doc/velvet-tide/copyright \
          /usr/share/doc/velvet-tide/changelog.gz /usr/share/man/man1/velvet-tide.1.gz \
          /usr/share/man/man6/velvettide.6.gz \
          /usr/share/applications/example.velvet_tide.VelvetTide.desktop \
@@ -38,6 +39,9 @@ dpkg-deb -x "$deb" "$dir/x"
     fail "unpacked render tool: $(cat "$dir/err")"
 [ "$(head -c 8 "$dir/plasma.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] ||
     fail "unpacked render tool wrote no PNG"
+
+out=$("$dir/x/usr/libexec/xscreensaver/velvettide" --version 2>&1) || fail "unpacked velvettide --version: $out"
+echo "$out" | grep -q "2.33" || fail "unpacked velvettide --version says: $out"
 
 if command -v lintian >/dev/null; then
     lintian --info --display-info "$deb" >"$dir/lintian" 2>&1

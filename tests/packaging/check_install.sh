@@ -21,10 +21,11 @@ usr="$dir/root/usr"
 [ -z "$(ls -A "$dir/root" | grep -v '^usr$')" ] || fail "files outside the prefix: $(ls -A "$dir/root")"
 
 # What an installation holds, under the prefix.
-for f in bin/velvet-tide bin/velvet-tide-render; do
+for f in bin/velvet-tide bin/velvet-tide-render libexec/xscreensaver/velvettide; do
     [ -x "$usr/$f" ] || fail "$f missing or not executable"
 done
-for f in share/applications/example.velvet_tide.VelvetTide.desktop \
+for f in share/xscreensaver/config/velvettide.xml \
+         share/applications/example.velvet_tide.VelvetTide.desktop \
          share/metainfo/example.velvet_tide.VelvetTide.metainfo.xml \
          share/man/man1/velvet-tide.1.gz share/man/man1/velvet-tide-render.1.gz \
          share/man/man6/velvettide.6.gz \
@@ -73,6 +74,18 @@ fi
 # The installed programs run from where they were installed.
 "$usr/bin/velvet-tide-render" --frames 3 --png "$dir/plasma.png" 2>"$dir/err" || fail "render tool: $(cat "$dir/err")"
 [ "$(head -c 8 "$dir/plasma.png" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "render tool wrote no PNG"
+
+for option in --version --help; do
+    "$usr/libexec/xscreensaver/velvettide" $option >"$dir/out" 2>"$dir/err" || fail "velvettide $option: $(cat "$dir/err")"
+    [ -s "$dir/out" ] || fail "velvettide $option printed nothing"
+done
+if command -v xmllint >/dev/null; then
+    xmllint --noout "$usr/share/xscreensaver/config/velvettide.xml" || fail "velvettide.xml is not well-formed"
+fi
+# The display mode links the display side alone: no toolkit.
+if command -v ldd >/dev/null; then
+    ldd "$usr/libexec/xscreensaver/velvettide" | grep -qi fltk && fail "velvettide links FLTK"
+fi
 
 exec 3>"$dir/display"
 Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -noreset >"$dir/xvfb.log" 2>&1 &

@@ -85,18 +85,30 @@ std::string ExeNameOf(const std::string& path) {
     return name;
 }
 
-std::string XdgFolder(const char* variable, const char* fallback) {
+namespace {
+
+// The XDG base folder: $variable when it is an absolute path, else the home + fallback.
+std::string XdgBase(const char* variable, const char* fallback) {
     const char* value = std::getenv(variable);
-    std::string base;
-    if (value && value[0] == '/') {
-        base = value;
-    } else {
-        std::string home = HomeDirectory();
-        if (home.empty()) return {};
-        base = home + fallback;
-    }
-    base = WithoutTrailingSlashes(base);
-    std::string folder = (base == "/" ? "" : base) + "/velvet-tide";
+    if (value && value[0] == '/') return WithoutTrailingSlashes(value);
+    std::string home = HomeDirectory();
+    if (home.empty()) return {};
+    return WithoutTrailingSlashes(home + fallback);
+}
+
+std::string OurFolderIn(const std::string& base) { return (base == "/" ? "" : base) + "/velvet-tide"; }
+
+}  // namespace
+
+std::string XdgFolderPath(const char* variable, const char* fallback) {
+    const std::string base = XdgBase(variable, fallback);
+    return base.empty() ? std::string() : OurFolderIn(base);
+}
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const std::string base = XdgBase(variable, fallback);
+    if (base.empty()) return {};
+    std::string folder = OurFolderIn(base);
     if (!MakeDirectories(base, 0700) || !MakeDirectories(folder, 0755)) return {};
     return folder;
 }

@@ -36,6 +36,8 @@ std::string ExeNameOf(const std::string& path);
 // an absolute path; made if missing (a missing base made private, as the XDG rules want it).
 // Empty when there is no home or the folder cannot be made.
 std::string XdgFolder(const char* variable, const char* fallback);
+// The same folder's path, made or not: for a reader, which must leave the disk alone.
+std::string XdgFolderPath(const char* variable, const char* fallback);
 
 // Starts `xdg-open address` (never through a shell; an address that looks like an option is
 // refused). The child's id, or -1.

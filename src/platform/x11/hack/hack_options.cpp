@@ -1,0 +1,196 @@
+#include "platform/x11/hack/hack_options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+namespace vt::hack {
+
+namespace {
+
+// `text` and spaces up to `width` characters, at least one.
+std::string Padded(const std::string& text, size_t width) {
+    return text + std::string(text.size() < width ? width - text.size() : 1, ' ');
+}
+
+// "-name", "--name", "-name=value" and "--name=value" all name the option "name".
+struct Argument {
+    std::string name;
+    std::optional<std::string> inlineValue;
+};
+
+std::optional<Argument> SplitArgument(const std::string& arg) {
+    if (arg.size() < 2 || arg[0] != '-') return std::nullopt;
+    std::string body = arg.substr(arg[1] == '-' ? 2 : 1);
+    if (body.empty() || body[0] == '-') return std::nullopt;
+    Argument out;
+    const size_t eq = body.find('=');
+    if (eq == std::string::npos) {
+        out.name = body;
+    } else {
+        out.name = body.substr(0, eq);
+        out.inlineValue = body.substr(eq + 1);
+    }
+    return out;
+}
+
+// A whole decimal number 0..100, nothing before or after it.
+std::optional<int32_t> ParsePosition(const std::string& text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 100) return std::nullopt;
+    return value;
+}
+
+const SliderOption* FindSlider(const std::string& name) {
+    for (const SliderOption& s : SliderOptions())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+const SwitchOption* FindSwitch(const std::string& name) {
+    for (const SwitchOption& s : SwitchOptions())
+        if (name == s.name) return &s;
+    return nullptr;
+}
+
+}  // namespace
+
+const std::vector<SliderOption>& SliderOptions() {
+    using F = SliderFields;
+    using R = SaverSettings;
+    static const std::vector<SliderOption> options = {
+        {"bump-density", "Bump density", &F::m_nSliderBump, [](R& r) -> int32_t& { return r.bumpDensity; }},
+        {"movement-speed", "Movement Speed", &F::m_nSliderMovement, [](R& r) -> int32_t& { return r.movementSpeed; }},
+        {"red-waves", "Number of waves, red", &F::m_nSliderWavesRed, [](R& r) -> int32_t& { return r.waves[0]; }},
+        {"green-waves", "Number of waves, green", &F::m_nSliderWavesGreen, [](R& r) -> int32_t& { return r.waves[1]; }},
+        {"blue-waves", "Number of waves, blue", &F::m_nSliderWavesBlue, [](R& r) -> int32_t& { return r.waves[2]; }},
+        {"red-speed", "Speed of waves, red", &F::m_nSliderSpeedRed, [](R& r) -> int32_t& { return r.speeds[0]; }},
+        {"green-speed", "Speed of waves, green", &F::m_nSliderSpeedGreen, [](R& r) -> int32_t& { return r.speeds[1]; }},
+        {"blue-speed", "Speed of waves, blue", &F::m_nSliderSpeedBlue, [](R& r) -> int32_t& { return r.speeds[2]; }},
+    };
+    return options;
+}
+
+int32_t SliderOption::DefaultPosition() const { return SettingsToShownFields(DEFAULT_SETTINGS).*field; }
+
+const std::vector<SwitchOption>& SwitchOptions() {
+    static const std::vector<SwitchOption> options = {
+        {"low-quality", "Low quality", SETTINGS_LOW_QUALITY},
+        {"fractal", "Fractal", SETTINGS_FRACTAL},
+        {"double-image", "Double Image", SETTINGS_DOUBLE_IMAGE},
+    };
+    return options;
+}
+
+std::optional<uint32_t> ParseWindowId(const std::string& text) {
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > (hex ? 8u : 10u)) return std::nullopt;
+    for (char c : digits) {
+        const bool ok = hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0 : (c >= '0' && c <= '9');
+        if (!ok) return std::nullopt;
+    }
+    errno = 0;
+    const unsigned long long value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    if (errno != 0 || value == 0 || value > 0xFFFFFFFFull) return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, std::string& error) {
+    out = HackOptions{};
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::optional<Argument> arg = SplitArgument(args[i]);
+        if (!arg) return error = "unexpected argument '" + args[i] + "'", false;
+        const std::string& name = arg->name;
+        // The value of an option that takes one: after '=' or the next argument.
+        auto value = [&](std::string& into) {
+            if (arg->inlineValue) return into = *arg->inlineValue, true;
+            if (i + 1 >= args.size()) return error = "-" + name + " needs a value", false;
+            into = args[++i];
+            return true;
+        };
+        auto noValue = [&] {
+            if (arg->inlineValue) return error = "-" + name + " takes no value", false;
+            return true;
+        };
+
+        if (name == "help" || name == "h" || name == "version") {
+            if (!noValue()) return false;
+            (name == "version" ? out.version : out.help) = true;
+        } else if (name == "root") {
+            if (!noValue()) return false;
+            out.target = Target::Root;
+        } else if (name == "window-id") {
+            std::string text;
+            if (!value(text)) return false;
+            const std::optional<uint32_t> id = ParseWindowId(text);
+            if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got '" + text + "'", false;
+            out.target = Target::WindowId;
+            out.windowId = *id;
+        } else if (name == "fps") {
+            if (!noValue()) return false;
+            out.fps = true;
+        } else if (const SliderOption* slider = FindSlider(name)) {
+            std::string text;
+            if (!value(text)) return false;
+            const std::optional<int32_t> pos = ParsePosition(text);
+            if (!pos) return error = "-" + name + " needs a slider position 0..100, got '" + text + "'", false;
+            out.positions.emplace_back(slider, *pos);
+        } else if (const SwitchOption* on = FindSwitch(name)) {
+            if (!noValue()) return false;
+            out.flagsOn |= on->flag;
+            out.flagsOff &= ~on->flag;
+        } else if (const SwitchOption* off = name.rfind("no-", 0) == 0 ? FindSwitch(name.substr(3)) : nullptr) {
+            if (!noValue()) return false;
+            out.flagsOff |= off->flag;
+            out.flagsOn &= ~off->flag;
+        } else {
+            return error = "unknown option '" + args[i] + "'", false;
+        }
+    }
+    return true;
+}
+
+SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& options) {
+    SaverSettings out = saved;
+    for (const auto& [slider, position] : options.positions) {
+        // The dialog's own forward conversion, of this one slider: the other fields of the
+        // converted record are not used, so values the dialog would clamp stay as saved.
+        SliderFields fields = SettingsToShownFields(saved);
+        fields.*(slider->field) = position;
+        SaverSettings converted = FieldsToSettings(fields);
+        slider->recordField(out) = slider->recordField(converted);
+    }
+    out.flags = (out.flags | options.flagsOn) & ~options.flagsOff;
+    return out;
+}
+
+std::string UsageText() {
+    std::string text =
+        "usage: velvettide [-root | -window-id ID] [options]\n"
+        "       velvettide --help | --version\n"
+        "Draws the Velvet Tide plasma for XScreenSaver: on the root window (-root; the\n"
+        "window $XSCREENSAVER_WINDOW names stands in for it when set), into the window ID\n"
+        "(-window-id, decimal or 0x hex), else into $XSCREENSAVER_WINDOW, else into a\n"
+        "window of its own that q or Escape ends. It starts from the settings the Velvet\n"
+        "Tide dialog saved; each option below replaces one of them. Options take one dash\n"
+        "or two.\n"
+        "Sliders (positions 0..100, converted as the dialog converts them):\n";
+    for (const SliderOption& s : SliderOptions())
+        text += Padded("  -" + std::string(s.name) + " N", 36) + s.label + " (dialog's default " +
+                std::to_string(s.DefaultPosition()) + ")\n";
+    text += "Switches:\n";
+    for (const SwitchOption& s : SwitchOptions())
+        text += Padded("  -" + std::string(s.name) + ", -no-" + s.name, 36) + s.label + "\n";
+    text += Padded("  -fps", 36) + "keeps the frame rate shown\n";
+    return text;
+}
+
+const char* VersionText() { return "velvettide (Velvet Tide) 2.33\n"; }
+
+}  // namespace vt::hack

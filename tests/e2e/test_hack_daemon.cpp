@@ -1,0 +1,158 @@
+// velvettide under the real daemon, XScreenSaver (Debian's xscreensaver 6): a private home
+// whose ~/.xscreensaver lists the built hack; -activate shows moving plasma on the screen,
+// -deactivate ends the hack within a second, and the daemon says nothing about the hack.
+// XScreenSaver will not launch hacks as root, so when the test runs as root the daemon and
+// its commands run as the unprivileged uid 65534 (setpriv), in a home that uid owns, with a
+// copy of the hack that uid can reach.
+#include "hack_fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+namespace vt::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t kUnprivileged = 65534;
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+class HackUnderDaemon : public HackTest {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(FindOnPath("xscreensaver").empty())
+            << "xscreensaver is not installed (package xscreensaver); scripts/install-deps.sh --tests installs it";
+        if (geteuid() == 0) {
+            ASSERT_FALSE(FindOnPath("setpriv").empty()) << "setpriv (util-linux) is needed to leave root";
+            m_asUser = {"setpriv", "--reuid=" + std::to_string(kUnprivileged),
+                        "--regid=" + std::to_string(kUnprivileged), "--clear-groups"};
+        }
+        char pattern[] = "/tmp/vt-xscreensaver-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        m_home = m_dir / "home";
+        m_hack = m_dir / "velvettide";
+        fs::create_directory(m_home);
+        fs::copy_file(HackPath(), m_hack);
+        fs::permissions(m_hack, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+        // Only the listed hack, at once, with nothing else of the daemon's in the way.
+        std::ofstream(m_home / ".xscreensaver") << "mode:\t\tone\n"
+                                                   "selected:\t0\n"
+                                                   "timeout:\t0:30:00\n"
+                                                   "lock:\t\tFalse\n"
+                                                   "fade:\t\tFalse\n"
+                                                   "unfade:\t\tFalse\n"
+                                                   "splash:\t\tFalse\n"
+                                                   "dpmsEnabled:\tFalse\n"
+                                                   "programs:\t"
+                                                << m_hack.string() << " --root\t\\n\n";
+        if (geteuid() == 0) {
+            for (const fs::path& p : {m_dir, m_home, m_home / ".xscreensaver", m_hack})
+                ASSERT_EQ(chown(p.c_str(), kUnprivileged, kUnprivileged), 0) << p;
+        }
+        ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
+    }
+
+    void TearDown() override {
+        if (m_daemon.Started() && m_daemon.Running()) {
+            Command({"xscreensaver-command", "-exit"});
+            if (!m_daemon.WaitExit(milliseconds{5000})) m_daemon.Kill();
+        }
+        HackTest::TearDown();
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    Process::Options DaemonOptions(const std::string& log) {
+        Process::Options options;
+        options.environment = {{"DISPLAY", Server().Name()},
+                               {"HOME", m_home.string()},
+                               {"XDG_CONFIG_HOME", (m_home / ".config").string()},
+                               {"PATH", "/usr/bin:/bin"},
+                               {"XSCREENSAVER_WINDOW", ""}};
+        options.stderrPath = log;
+        options.stdoutPath = log + ".out";
+        return options;
+    }
+
+    // xscreensaver-command with `arguments`, as the daemon's user; its exit code.
+    int Command(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = m_asUser;
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Process command(argv, DaemonOptions((m_dir / "command.log").string()));
+        if (!command.Started()) return 127;
+        return command.WaitExit(milliseconds{15000}).value_or(-1);
+    }
+
+    void StartDaemon() {
+        std::vector<std::string> argv = m_asUser;
+        argv.insert(argv.end(), {"xscreensaver", "-no-splash"});
+        m_daemon = Process(argv, DaemonOptions(DaemonLog().string()));
+        ASSERT_TRUE(m_daemon.Started()) << "cannot start xscreensaver";
+        // Ready once it answers its own command.
+        ASSERT_TRUE(WaitUntil([&] { return Command({"xscreensaver-command", "-time"}) == 0; }, kWindowTimeout,
+                              milliseconds{100}))
+            << "xscreensaver did not come up:\n" << ReadText(DaemonLog());
+    }
+
+    // The processes running our copy of the hack.
+    std::vector<pid_t> HackProcesses() const {
+        std::vector<pid_t> pids;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code error;
+            const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+            if (!error && exe == m_hack) pids.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+        return pids;
+    }
+
+    static std::string ReadText(const fs::path& path) {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    fs::path DaemonLog() const { return m_dir / "daemon.log"; }
+
+    std::vector<std::string> m_asUser;
+    fs::path m_dir, m_home, m_hack;
+    Process m_daemon;
+};
+
+TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
+    const ScreenPicture desktop = Grab();
+    ASSERT_NO_FATAL_FAILURE(StartDaemon());
+    ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
+
+    const WindowGeometry screen{0, 0, kWidth, kHeight};
+    const auto first = WaitForPicture([&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen); });
+    ASSERT_TRUE(first) << "no plasma on the screen after -activate; the daemon said:\n" << ReadText(DaemonLog());
+    const auto later = WaitForPicture(
+        [&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen) && p.raw != first->raw; });
+    EXPECT_TRUE(later) << "the plasma does not move";
+    ASSERT_FALSE(HackProcesses().empty()) << "the daemon runs no copy of our hack";
+
+    ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, milliseconds{1000}))
+        << "the hack was still running a second after -deactivate";
+    EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, kExitTimeout)) << "the hack never ended";
+
+    // The daemon reports a hack that fails, exits abnormally or dies of a signal by its name
+    // or path; it says nothing of ours. (Its other lines are about this machine: no system
+    // bus, no authentication for the uid it runs as.)
+    const std::string log = ReadText(DaemonLog());
+    std::cout << "xscreensaver said:\n" << log;
+    EXPECT_EQ(log.find("velvettide"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vt::e2e

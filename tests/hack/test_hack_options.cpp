@@ -1,0 +1,183 @@
+// velvettide's command line: where it draws, the fields it replaces (each slider converted as
+// the dialog converts it, everything else left as saved), and the one-line complaints.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/x11/hack/hack_options.h"
+
+namespace vt::hack {
+namespace {
+
+HackOptions Parse(const std::vector<std::string>& args) {
+    HackOptions out;
+    std::string error;
+    EXPECT_TRUE(ParseHackOptions(args, out, error)) << error;
+    return out;
+}
+
+TEST(HackTarget, RootWindowIdOrDefault) {
+    struct Case {
+        std::vector<std::string> args;
+        Target target;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {{}, Target::Default, 0},
+        {{"-root"}, Target::Root, 0},
+        {{"--root"}, Target::Root, 0},
+        {{"-window-id", "4242"}, Target::WindowId, 4242},
+        {{"-window-id", "0x1a00003"}, Target::WindowId, 0x1a00003},
+        {{"--window-id=0X2A"}, Target::WindowId, 42},
+        {{"-root", "-window-id", "7"}, Target::WindowId, 7},  // the later one wins
+        {{"-window-id", "7", "--root"}, Target::Root, 7},
+        {{"-window-id", "4294967295"}, Target::WindowId, 0xFFFFFFFFu},
+    };
+    for (const Case& c : cases) {
+        const HackOptions o = Parse(c.args);
+        EXPECT_EQ(o.target, c.target) << ::testing::PrintToString(c.args);
+        if (c.target == Target::WindowId) {
+            EXPECT_EQ(o.windowId, c.id) << ::testing::PrintToString(c.args);
+        }
+    }
+}
+
+// A record no dialog could write, so that every field left alone shows it was left alone.
+constexpr SaverSettings ODD = {30, 88, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002};
+
+TEST(HackOverrides, SlidersConvertAsTheDialogDoes) {
+    struct Case {
+        std::vector<std::string> args;
+        SaverSettings expected;
+    };
+    const Case cases[] = {
+        {{}, ODD},
+        {{"-bump-density", "0"}, {1, 88, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-bump-density", "3"}, {1, 88, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-bump-density", "4"}, {2, 88, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"--bump-density=100"}, {26, 88, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-movement-speed", "0"}, {30, 3, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-movement-speed", "21"}, {30, 87, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-movement-speed", "100"}, {30, 403, {100, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-red-waves", "34"}, {30, 88, {9, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-green-waves", "99"}, {30, 88, {100, 25, 7}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-blue-waves", "100"}, {30, 88, {100, 0, 26}, {0, 200, 50}, 0x7FFF0002}},
+        {{"-red-speed", "0"}, {30, 88, {100, 0, 7}, {1, 200, 50}, 0x7FFF0002}},
+        {{"-green-speed", "100"}, {30, 88, {100, 0, 7}, {0, 101, 50}, 0x7FFF0002}},
+        {{"-blue-speed", "25"}, {30, 88, {100, 0, 7}, {0, 200, 26}, 0x7FFF0002}},
+        {{"-red-waves", "0", "-red-waves", "8"}, {30, 88, {3, 0, 7}, {0, 200, 50}, 0x7FFF0002}},
+    };
+    for (const Case& c : cases) {
+        const SaverSettings got = ApplyOptions(ODD, Parse(c.args));
+        const std::string args = ::testing::PrintToString(c.args);
+        EXPECT_EQ(got.bumpDensity, c.expected.bumpDensity) << args;
+        EXPECT_EQ(got.movementSpeed, c.expected.movementSpeed) << args;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(got.waves[i], c.expected.waves[i]) << args << " waves " << i;
+            EXPECT_EQ(got.speeds[i], c.expected.speeds[i]) << args << " speeds " << i;
+        }
+        EXPECT_EQ(got.flags, c.expected.flags) << args;
+    }
+}
+
+TEST(HackOverrides, SwitchesSetOrClearOnlyTheirBit) {
+    struct Case {
+        std::vector<std::string> args;
+        int32_t saved;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{"-low-quality"}, 0x20, 0x21},
+        {{"-fractal"}, 0x20, 0x28},
+        {{"--double-image"}, 0x20, 0x30},
+        {{"-no-low-quality"}, 0x7FFFFFFF, 0x7FFFFFFE},
+        {{"-no-fractal"}, 0x39, 0x31},
+        {{"--no-double-image"}, 0x39, 0x29},
+        {{"-fractal", "-no-fractal"}, 0x20, 0x20},
+        {{"-no-fractal", "-fractal"}, 0x20, 0x28},
+        // The record allows both, as a saved file may hold them; the dialog's interlock is the
+        // dialog's.
+        {{"-low-quality", "-double-image"}, 0, 0x11},
+    };
+    for (const Case& c : cases) {
+        SaverSettings saved = DEFAULT_SETTINGS;
+        saved.flags = c.saved;
+        EXPECT_EQ(ApplyOptions(saved, Parse(c.args)).flags, c.expected) << ::testing::PrintToString(c.args);
+    }
+}
+
+TEST(HackOptions, FpsHelpAndVersion) {
+    EXPECT_TRUE(Parse({"-fps"}).fps);
+    EXPECT_FALSE(Parse({}).fps);
+    EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_TRUE(Parse({"-h"}).help);
+    EXPECT_TRUE(Parse({"--version"}).version);
+    EXPECT_TRUE(Parse({"-root", "--version"}).version);
+}
+
+TEST(HackOptions, BadInputIsOneLineNamingIt) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* named;  // what the line must mention
+    };
+    const Case cases[] = {
+        {{"-colour"}, "'-colour'"},
+        {{"--"}, "'--'"},
+        {{"velvet"}, "'velvet'"},
+        {{"---root"}, "'---root'"},
+        {{"-bump-density"}, "-bump-density"},
+        {{"-bump-density", "101"}, "'101'"},
+        {{"-red-speed", "-1"}, "'-1'"},
+        {{"-blue-waves", "ten"}, "'ten'"},
+        {{"-blue-waves", ""}, "''"},
+        {{"-green-speed=5x"}, "'5x'"},
+        {{"-movement-speed", "0100"}, "'0100'"},
+        {{"-window-id"}, "-window-id"},
+        {{"-window-id", "0"}, "'0'"},
+        {{"-window-id", "0x"}, "'0x'"},
+        {{"-window-id", "0xZZ"}, "'0xZZ'"},
+        {{"-window-id", "0x100000000"}, "'0x100000000'"},
+        {{"-window-id", "4294967296"}, "'4294967296'"},
+        {{"-window-id", "-5"}, "'-5'"},
+        {{"-fps=1"}, "-fps"},
+        {{"-root=yes"}, "-root"},
+        {{"-fractal=0"}, "-fractal"},
+        {{"-no-fps"}, "'-no-fps'"},
+        {{"-no-root"}, "'-no-root'"},
+    };
+    for (const Case& c : cases) {
+        HackOptions out;
+        std::string error;
+        EXPECT_FALSE(ParseHackOptions(c.args, out, error)) << ::testing::PrintToString(c.args);
+        EXPECT_NE(error.find(c.named), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// --help names every option, each slider with the position the dialog shows for the default
+// settings, in lines that fit a terminal.
+TEST(HackOptions, HelpListsEveryOptionWithinEightyColumns) {
+    const std::string usage = UsageText();
+    for (const SliderOption& s : SliderOptions()) {
+        EXPECT_NE(usage.find("-" + std::string(s.name) + " N"), std::string::npos) << s.name;
+        EXPECT_NE(usage.find("default " + std::to_string(s.DefaultPosition()) + ")"), std::string::npos);
+    }
+    for (const SwitchOption& s : SwitchOptions())
+        EXPECT_NE(usage.find("-" + std::string(s.name) + ", -no-" + s.name), std::string::npos) << s.name;
+    for (const char* other : {"-root", "-window-id ID", "-fps", "--help", "--version"})
+        EXPECT_NE(usage.find(other), std::string::npos) << other;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+TEST(HackOptions, DefaultPositionsAreTheDialogsFirstOpening) {
+    std::vector<int32_t> positions;
+    for (const SliderOption& s : SliderOptions()) positions.push_back(s.DefaultPosition());
+    // bump, movement, waves red, green, blue, speeds red, green, blue
+    EXPECT_EQ(positions, (std::vector<int32_t>{2, 21, 34, 2, 2, 25, 18, 13}));
+}
+
+}  // namespace
+}  // namespace vt::hack

@@ -6,10 +6,7 @@
 # usage: check_hack_xml.sh HACK XML
 set -u
 hack=$1 xml=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/check_common.sh"
 
 if command -v xmllint >/dev/null; then
     xmllint --noout "$xml" || fail "$xml is not well-formed"
@@ -68,5 +65,4 @@ while read -r option; do
 done <"$dir/hack-options"
 grep -q -- "-root" "$dir/help" && grep -q -- "-window-id ID" "$dir/help" || fail "--help lacks -root or -window-id"
 
-[ "$failures" -eq 0 ] && echo "the XML and the hack agree"
-[ "$failures" -eq 0 ]
+finish "the XML and the hack agree"

@@ -4,10 +4,7 @@
 # usage: check_configure_without_tests.sh CMAKE SOURCE_DIR
 set -u
 cmake=$1 source=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/check_common.sh"
 
 "$cmake" -S "$source" -B "$dir" -G "Unix Makefiles" -DBUILD_TESTING=OFF \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
@@ -19,5 +16,4 @@ for target in velvet-tide velvet-tide-render; do
 done
 [ -f "$dir/CTestTestfile.cmake" ] && fail "tests were configured"
 
-[ "$failures" -eq 0 ] && echo "configuration without tests passed"
-[ "$failures" -eq 0 ]
+finish "configuration without tests passed"

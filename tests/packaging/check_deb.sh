@@ -5,10 +5,7 @@
 # usage: check_deb.sh CPACK BUILD_DIR
 set -u
 cpack=$1 build=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/../support/check_common.sh"
 
 "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$dir/out" >"$dir/cpack.log" 2>&1 ||
     { cat "$dir/cpack.log"; echo "FAIL: cpack -G DEB"; exit 1; }
@@ -49,5 +46,4 @@ if command -v lintian >/dev/null; then
     grep -q '^E:' "$dir/lintian" && fail "lintian reports errors"
 fi
 
-[ "$failures" -eq 0 ] && echo "package checks passed"
-[ "$failures" -eq 0 ]
+finish "package checks passed"

@@ -5,15 +5,9 @@
 # usage: check_install.sh CMAKE BUILD_DIR SOURCE_DIR
 set -u
 cmake=$1 build=$2 source=$3
-dir=$(mktemp -d)
+. "$(dirname "$0")/../support/check_common.sh"
 xvfb_pid=
-cleanup() {
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$dir"
-}
-trap cleanup EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+on_exit='[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null'
 
 DESTDIR="$dir/root" "$cmake" --install "$build" --prefix /usr >"$dir/install.log" 2>&1 ||
     { cat "$dir/install.log"; echo "FAIL: cmake --install"; exit 1; }
@@ -34,6 +28,23 @@ for f in share/xscreensaver/config/velvettide.xml \
     [ -f "$usr/$f" ] || fail "$f missing"
 done
 cmp -s "$usr/share/doc/velvet-tide/LICENSE" "$source/LICENSE" || fail "LICENSE is not the source's"
+
+# The icon at the theme's usual sizes, each a PNG of its folder's size.
+for size in 16 32 48 64 128 256; do
+    icon="$usr/share/icons/hicolor/${size}x${size}/apps/velvet-tide.png"
+    if [ ! -f "$icon" ]; then
+        fail "no ${size}x${size} icon"
+        continue
+    fi
+    header=$(od -An -tu1 -N24 "$icon" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+    # The signature, then the IHDR chunk: width and height as big-endian 32-bit numbers.
+    set -- $header
+    [ "$1 $2 $3 $4" = "137 80 78 71" ] || fail "${size}x${size} icon is no PNG"
+    shift 16
+    width=$(( ($1 << 24) | ($2 << 16) | ($3 << 8) | $4 ))
+    height=$(( ($5 << 24) | ($6 << 16) | ($7 << 8) | $8 ))
+    [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] || fail "${size}x${size} icon is ${width}x${height}"
+done
 
 # The removal list of velvet-tide(1) names every installed file: a word of its commands is a
 # file (or a pattern) to remove, or a folder removed with everything in it.
@@ -63,6 +74,8 @@ done
 desktop="$usr/share/applications/example.velvet_tide.VelvetTide.desktop"
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 [ "$exec_line" = "velvet-tide" ] || fail "Exec=$exec_line does not open the dialog"
+icon_name=$(sed -n 's/^Icon=//p' "$desktop")
+[ -f "$usr/share/icons/hicolor/48x48/apps/$icon_name.png" ] || fail "Icon=$icon_name is not the installed icon"
 if command -v desktop-file-validate >/dev/null; then
     out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
 fi
@@ -102,5 +115,4 @@ else
     fail "Xvfb did not start: $(cat "$dir/xvfb.log")"
 fi
 
-[ "$failures" -eq 0 ] && echo "installation checks passed"
-[ "$failures" -eq 0 ]
+finish "installation checks passed"

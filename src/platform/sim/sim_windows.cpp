@@ -166,7 +166,6 @@ HWND SimWindows::FindWindowA(const char* className, const char* title) {
     return reinterpret_cast<HWND>(found);
 }
 
-// Logged: hwnd, show; texts verb, file, parameters, directory.
 BOOL SimWindows::ClaimSingleInstance(const char* name) {
     m_log.Record(Op::ClaimSingleInstance, name);
     const std::string lock = name ? name : "";
@@ -176,6 +175,7 @@ BOOL SimWindows::ClaimSingleInstance(const char* name) {
     return TRUE;
 }
 
+// Logged: hwnd, show; texts verb, file, parameters, directory.
 void SimWindows::ShellExecuteA(HWND hwnd, const char* verb, const char* file,
                                const char* parameters, const char* directory, int show) {
     m_log.Record(Op::ShellExecuteA, hwnd, verb, file, parameters, directory, show);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program's tests, all under Wine: builds build-windows/ (scripts/build-windows.sh)
 # and runs its suites (the portable tests, the simulated desktop, the contract table, the Win32
-# backend and the resources of the built file).
+# backend and the resources of the built file), then the end-to-end tests that drive
+# Velvet Tide.scr on Xvfb, built on the Linux side into build-wine-e2e/.
 # Every test runs in its own copy of a template prefix made for that build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,3 +10,10 @@ bash scripts/install-deps.sh
 bash scripts/build-windows.sh build-windows
 (cd build-windows && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
+
+# The end-to-end tests are Linux programs (Xvfb, xdotool, the screen read back) that start the
+# Windows one under Wine; only they and their tools are built, in a tree of their own.
+cmake -S . -B build-wine-e2e -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVT_BENCH=OFF \
+  -DVT_WIN32_PROGRAM="$PWD/build-windows/bin/Velvet Tide.scr" >/dev/null
+cmake --build build-wine-e2e -j"$(nproc)" --target wine_e2e
+(cd build-wine-e2e && ctest --output-on-failure -j"$(nproc)" --timeout 300 -L wine)

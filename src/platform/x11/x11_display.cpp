@@ -14,6 +14,7 @@
 #include "platform/common/gdi_objects.h"
 #include "platform/x11/x11_colour_map.h"
 #include "platform/x11/x11_convert.h"
+#include "platform/x11/x11_frame_blocks.h"
 #include "platform/x11/x11_randr.h"
 #include "platform/x11/x11_screen_image.h"
 
@@ -74,6 +75,8 @@ struct X11Display::State {
     // With a display only: the screen's colours, the image frames go out through, the modes.
     std::unique_ptr<X11ColourMap> colours;
     std::unique_ptr<X11ScreenImage> image;
+    std::unique_ptr<X11FrameBlocks> blocks;  // frame buffers' pixels, shared with the server
+    int64_t directPuts = 0;                  // frames that went out of their block as they were
     std::unique_ptr<X11Randr> randr;
 
     Objects objects;
@@ -114,6 +117,7 @@ struct X11Display::State {
 
     const PixelConverter* ConverterFor(const PixelLayout& source, const PixelLayout& target);
     bool PutToScreen(const DcData& dc, const PixelView& source, const BlitRect& r);
+    bool PutBlockToScreen(const DcData& dc, const PixelView& source, const BlitRect& r);
     bool GetFromScreen(const PixelView& target, const BlitRect& r);
 };
 
@@ -138,10 +142,28 @@ const PixelConverter* X11Display::State::ConverterFor(const PixelLayout& source,
 // the next period boundary; a machine slower than the display never waits, and a late frame
 // starts the count of periods anew from itself.
 bool X11Display::State::PutToScreen(const DcData& dc, const PixelView& source, const BlitRect& r) {
+    if (PutBlockToScreen(dc, source, r)) return true;
     const PixelConverter* converter = ConverterFor(source.layout, ScreenLayout());
     if (!converter || !image->Ensure(r.w, r.h, rootWidth, rootHeight)) return false;
     if (pacing) WaitForShowTime(pacer, *clock);
     return image->Put(root, dc.gc, source, r, *converter, colours->SwapBytes());
+}
+
+// A frame whose pixels lie in a block shared with the server, top row first, in the screen's
+// own layout and byte order, goes out as it is: the server reads the frame buffer itself, and
+// nothing is converted or copied on our side. XSync returns once the server has read it, so
+// the next frame drawn into the block cannot show half-way.
+bool X11Display::State::PutBlockToScreen(const DcData& dc, const PixelView& source,
+                                         const BlitRect& r) {
+    if (!(source.layout == ScreenLayout()) || colours->SwapBytes() || source.step <= 0) return false;
+    XImage* frame = blocks->ImageOver(source.top, source.width, source.height, source.step);
+    if (!frame) return false;
+    if (pacing) WaitForShowTime(pacer, *clock);
+    XShmPutImage(display, root, dc.gc, frame, r.sx, r.sy, r.dx, r.dy, static_cast<unsigned>(r.w),
+                 static_cast<unsigned>(r.h), False);
+    XSync(display, False);
+    ++directPuts;
+    return true;
 }
 
 bool X11Display::State::GetFromScreen(const PixelView& target, const BlitRect& r) {
@@ -170,6 +192,9 @@ X11Display::X11Display(_XDisplay* display) : m_pState(std::make_unique<State>())
     s.image = std::make_unique<X11ScreenImage>(display, DefaultVisual(display, s.screen),
                                                DefaultDepth(display, s.screen),
                                                XShmQueryExtension(display));
+    s.blocks = std::make_unique<X11FrameBlocks>(display, DefaultVisual(display, s.screen),
+                                                DefaultDepth(display, s.screen),
+                                                XShmQueryExtension(display));
     s.randr = std::make_unique<X11Randr>(display);
     s.MeasureRoot();
     s.MeasureRefresh();
@@ -179,6 +204,7 @@ X11Display::~X11Display() {
     State& s = *m_pState;
     if (!s.display) return;
     s.image.reset();
+    s.blocks.reset();
     s.colours.reset();
     s.objects.ForEachDc([&](uintptr_t, Objects::Dc& dc) {
         if (dc.data.gc) XFreeGC(s.display, dc.data.gc);
@@ -196,6 +222,23 @@ void X11Display::SetPaceClock(PaceClock* clock) {
 }
 double X11Display::RefreshRate() const { return m_pState->refreshHz; }
 bool X11Display::UsesSharedMemory() const { return m_pState->image && m_pState->image->UsesSharedMemory(); }
+
+// ---- frame memory ----
+
+void* X11Display::AllocFrameBlock(size_t bytes) {
+    State& s = *m_pState;
+    return s.blocks ? s.blocks->Alloc(bytes) : nullptr;
+}
+
+void X11Display::FreeFrameBlock(void* block) {
+    if (m_pState->blocks) m_pState->blocks->Free(block);
+}
+
+int X11Display::FrameBlockSegment(const void* pointer) const {
+    return m_pState->blocks ? m_pState->blocks->SegmentOf(pointer) : -1;
+}
+
+int64_t X11Display::DirectPuts() const { return m_pState->directPuts; }
 
 // ---- device contexts ----
 

@@ -17,8 +17,11 @@
 //   lacks:      raster operations other than SRCCOPY, scaled and mirrored copies (refused with
 //               0 and one line on stderr); text on memory DCs; palette DIBs; changing the
 //               depth (X can't while running); vblank-exact presentation (core X and MIT-SHM
-//               have no vblank event: puts are paced to the refresh period instead); frame
-//               blocks the screen reads without a copy (AllocFrameBlock: the heap is used)
+//               have no vblank event: puts are paced to the refresh period instead)
+//   frames:     a memory frame buffer's pixels live in a segment shared with the server
+//               (AllocFrameBlock; x11_frame_blocks), so a frame in the screen's own layout goes
+//               out with no conversion and no copy; other layouts, a server without MIT-SHM or
+//               a remote one are converted into the screen image as before
 #pragma once
 
 #include <cstdint>
@@ -76,6 +79,14 @@ public:
     COLORREF SetTextColor(HDC dc, COLORREF colour) override;
     int SetBkMode(HDC dc, int mode) override;
     BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) override;
+
+    void* AllocFrameBlock(size_t bytes) override;
+    void FreeFrameBlock(void* block) override;
+    // The shared segment a frame block's byte lies in, -1 for memory of our own (for tests).
+    int FrameBlockSegment(const void* pointer) const;
+    // How many puts went out of a frame block as they were, with no conversion (for tests and
+    // benchmarks).
+    int64_t DirectPuts() const;
 
     struct State;
 

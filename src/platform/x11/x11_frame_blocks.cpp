@@ -1,0 +1,112 @@
+// Frame blocks shared with the X server (what they do and lack: x11_frame_blocks.h).
+#include "platform/x11/x11_frame_blocks.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+
+#include "platform/x11/x11_screen_image.h"
+
+namespace vt {
+
+X11FrameBlocks::X11FrameBlocks(Display* display, Visual* visual, int depth, bool trySharedMemory)
+    : m_pDisplay(display), m_pVisual(visual), m_nDepth(depth), m_bTryShm(trySharedMemory && display) {}
+
+X11FrameBlocks::~X11FrameBlocks() {
+    for (auto& block : m_blocks) Release(*block);
+}
+
+void* X11FrameBlocks::Alloc(size_t bytes) {
+    if (!m_bTryShm || bytes == 0) return nullptr;
+    auto block = std::make_unique<Block>();
+    block->bytes = bytes;
+    block->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (block->info.shmid < 0) return nullptr;  // no segment this size: the heap will do
+    void* address = shmat(block->info.shmid, nullptr, 0);
+    if (address == reinterpret_cast<void*>(-1)) {
+        shmctl(block->info.shmid, IPC_RMID, nullptr);
+        return nullptr;
+    }
+    block->info.shmaddr = static_cast<char*>(address);
+    block->info.readOnly = True;  // the server only ever reads frames
+    bool attached;
+    {
+        // A server that cannot see our memory (another machine) refuses with an error.
+        ErrorTrap trap(m_pDisplay);
+        attached = XShmAttach(m_pDisplay, &block->info) && !trap.Failed();
+    }
+    // Marked for removal at once: it lives while attached, and no crash can leave it behind.
+    shmctl(block->info.shmid, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(block->info.shmaddr);
+        m_bTryShm = false;  // once refused, always refused on this connection
+        return nullptr;
+    }
+    // A new segment is zero-filled, as the caller expects.
+    m_blocks.push_back(std::move(block));
+    return m_blocks.back()->info.shmaddr;
+}
+
+void X11FrameBlocks::Release(Block& block) {
+    if (block.image) {
+        block.image->data = nullptr;  // the segment is not XDestroyImage's to free
+        XDestroyImage(block.image);
+        block.image = nullptr;
+    }
+    XShmDetach(m_pDisplay, &block.info);
+    // The server must have let go of the segment before it goes: it may still read a put.
+    XSync(m_pDisplay, False);
+    shmdt(block.info.shmaddr);
+}
+
+void X11FrameBlocks::Free(void* pointer) {
+    const auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [pointer](const auto& b) {
+        return b->info.shmaddr == pointer;
+    });
+    if (it == m_blocks.end()) return;
+    Release(**it);
+    m_blocks.erase(it);
+}
+
+X11FrameBlocks::Block* X11FrameBlocks::Find(const void* pointer, size_t length) {
+    const auto* p = static_cast<const char*>(pointer);
+    for (auto& block : m_blocks) {
+        const char* start = block->info.shmaddr;
+        if (p >= start && p <= start + block->bytes && length <= static_cast<size_t>(start + block->bytes - p))
+            return block.get();
+    }
+    return nullptr;
+}
+
+int X11FrameBlocks::SegmentOf(const void* pointer) const {
+    const auto* p = static_cast<const char*>(pointer);
+    for (const auto& block : m_blocks)
+        if (p >= block->info.shmaddr && p < block->info.shmaddr + block->bytes) return block->info.shmid;
+    return -1;
+}
+
+XImage* X11FrameBlocks::ImageOver(const uint8_t* pixels, int width, int rows, long stride) {
+    if (width <= 0 || rows <= 0 || stride <= 0) return nullptr;
+    Block* block = Find(pixels, static_cast<size_t>(stride) * static_cast<size_t>(rows));
+    if (!block) return nullptr;
+    char* data = reinterpret_cast<char*>(const_cast<uint8_t*>(pixels));
+    XImage* image = block->image;
+    if (!image || image->data != data || image->width != width || image->height != rows) {
+        if (image) {
+            image->data = nullptr;
+            XDestroyImage(image);
+        }
+        // Only a header: XShmCreateImage makes no request, and the pixels stay where they are.
+        image = XShmCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap,
+                                data, &block->info, static_cast<unsigned>(width),
+                                static_cast<unsigned>(rows));
+        block->image = image;
+    }
+    // The server reads rows at the stride Xlib works out for the visual; a buffer laid out
+    // at another goes the converting way.
+    if (!image || image->bytes_per_line != stride) return nullptr;
+    return image;
+}
+
+}  // namespace vt

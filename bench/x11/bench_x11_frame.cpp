@@ -1,7 +1,11 @@
 // The whole frame path on X, unpaced: PlasmaEngine::DrawFrame into the memory frame buffer,
-// then StretchDIBits (convert to the visual + MIT-SHM put + XSync), against the floor the
-// display itself sets, a bare XShmPutImage + XSync of a ready image of the same size. Each size
-// runs on a private Xvfb started here; without Xvfb the benchmarks are skipped, not failed.
+// then StretchDIBits (the put, through the buffer's own shared block when its layout is the
+// screen's, else converted into the screen image; then XSync), against the render alone and
+// against the floor the display itself sets, a bare XShmPutImage + XSync of a ready image of
+// the same size. The table at the end holds the client's CPU time per frame (what the saver
+// costs the machine; the server's share of a put is not in it) and the frame path's ratio to
+// the render alone. Each size runs on a private Xvfb started here; without Xvfb the
+// benchmarks are skipped, not failed.
 #include <benchmark/benchmark.h>
 // After Google Benchmark: Xlib's macros.
 #include <X11/Xlib.h>
@@ -14,10 +18,12 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "display/frame_buffer.h"
+#include "platform/platform.h"
 #include "platform/x11/x11_display.h"
 #include "render/plasma_engine.h"
 #include "render/tick_source.h"
@@ -51,6 +57,7 @@ void Record(benchmark::State& state, const std::string& name) {
 // `paced`: as the saver really runs, at the display's refresh rate).
 void FramePath(benchmark::State& state, Screen* screen, bool put, bool paced = false) {
     X11Display gdi(screen->display);
+    PlatformScope platform(gdi);  // so that the frame buffer's block is the server's
     gdi.SetPacing(paced);
     HDC dc = gdi.CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
     FrameBuffer buffer(screen->width, screen->height, screen->BufferDepth(), 1);
@@ -68,11 +75,14 @@ void FramePath(benchmark::State& state, Screen* screen, bool put, bool paced = f
         }
         benchmark::ClobberMemory();
     }
-    Record(state, gdi.UsesSharedMemory() ? "MIT-SHM" : "XPutImage");
+    Record(state, !put                       ? "no put"
+                  : gdi.DirectPuts() > 0     ? "as it is"
+                  : gdi.UsesSharedMemory()   ? "converted, MIT-SHM"
+                                             : "converted, XPutImage");
     gdi.DeleteDC(dc);
 }
 
-// StretchDIBits alone on an unchanging frame: conversion + put.
+// StretchDIBits alone on an unchanging frame from ordinary memory: conversion + put.
 void ConvertPut(benchmark::State& state, Screen* screen) {
     X11Display gdi(screen->display);
     gdi.SetPacing(false);
@@ -118,40 +128,41 @@ void BarePut(benchmark::State& state, Screen* screen) {
     XDestroyImage(image);
 }
 
-// The console report, and each run's frames per second kept for the ratios printed after it.
-class FpsReporter : public benchmark::ConsoleReporter {
+// The console report, and each run's times per frame kept for the table printed after it.
+class FrameReporter : public benchmark::ConsoleReporter {
 public:
-    // Each run's "fps" counter (already a rate here): the mean aggregate where there is one
-    // (repetitions), else the mean over the runs.
+    // Each run's real and CPU time per iteration in milliseconds: the median aggregate where
+    // there is one (repetitions), else the fastest run (the least disturbed on a busy machine).
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const auto fps = run.counters.find("fps");
-            if (run.error_occurred || fps == run.counters.end()) continue;
-            Total& total = m_totals[run.run_name.function_name];
+            if (run.error_occurred) continue;
+            const double toMs = 1000.0 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double real = run.GetAdjustedRealTime() * toMs;
+            const double cpu = run.GetAdjustedCPUTime() * toMs;
+            Times& times = m_times[run.run_name.function_name];
             if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "mean") total.mean = fps->second.value;
-            } else {
-                total.sum += fps->second.value;
-                ++total.runs;
+                if (run.aggregate_name == "median") times.median = {real, cpu};
+            } else if (!times.fastest || cpu < times.fastest->second) {
+                times.fastest = std::make_pair(real, cpu);
             }
         }
     }
-    // Frames per second of `kind` on `screen`, 0 if it didn't run.
-    double Fps(const std::string& kind, const std::string& screen) const {
-        const auto found = m_totals.find(kind + "/" + screen);
-        if (found == m_totals.end()) return 0;
-        const Total& t = found->second;
-        return t.mean > 0 ? t.mean : t.runs > 0 ? t.sum / t.runs : 0;
+    // Real and CPU milliseconds per frame of `kind` on `screen`; zeros if it didn't run.
+    std::pair<double, double> Ms(const std::string& kind, const std::string& screen) const {
+        const auto found = m_times.find(kind + "/" + screen);
+        if (found == m_times.end()) return {0, 0};
+        const Times& t = found->second;
+        if (t.median) return *t.median;
+        return t.fastest ? *t.fastest : std::make_pair(0.0, 0.0);
     }
 
 private:
-    struct Total {
-        double mean = 0;
-        double sum = 0;
-        int runs = 0;
+    struct Times {
+        std::optional<std::pair<double, double>> median;
+        std::optional<std::pair<double, double>> fastest;
     };
-    std::map<std::string, Total> m_totals;
+    std::map<std::string, Times> m_times;
 };
 
 }  // namespace
@@ -159,9 +170,11 @@ private:
 
 int main(int argc, char** argv) {
     using vt::Screen;
-    std::vector<Screen> screens(2);
+    std::vector<Screen> screens(4);
     screens[0].width = 640, screens[0].height = 480, screens[0].depth = 16;
-    screens[1].width = 1920, screens[1].height = 1080, screens[1].depth = 24;
+    screens[1].width = 1920, screens[1].height = 1080, screens[1].depth = 16;
+    screens[2].width = 1920, screens[2].height = 1080, screens[2].depth = 24;
+    screens[3].width = 3840, screens[3].height = 2160, screens[3].depth = 24;
     bool any = false;
     for (Screen& screen : screens) {
         screen.server = std::make_unique<vt::XvfbServer>(screen.width, screen.height, screen.depth);
@@ -172,17 +185,17 @@ int main(int argc, char** argv) {
         Screen* p = &screen;
         benchmark::RegisterBenchmark(("FramePath/" + name).c_str(),
                                      [p](benchmark::State& st) { vt::FramePath(st, p, true); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         if (screen.depth == 16)  // the saver's own pace, to show it holds the refresh rate
             benchmark::RegisterBenchmark(("PacedFramePath/" + name).c_str(),
                                          [p](benchmark::State& st) { vt::FramePath(st, p, true, true); })
                 ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(120);
         benchmark::RegisterBenchmark(("RenderOnly/" + name).c_str(),
                                      [p](benchmark::State& st) { vt::FramePath(st, p, false); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ConvertPut/" + name).c_str(),
                                      [p](benchmark::State& st) { vt::ConvertPut(st, p); })
-            ->Unit(benchmark::kMillisecond)->UseRealTime();
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BareShmPut/" + name).c_str(),
                                      [p](benchmark::State& st) { vt::BarePut(st, p); })
             ->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -193,17 +206,20 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    vt::FpsReporter reporter;
+    vt::FrameReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("\n%-16s %14s %14s %14s %12s\n", "screen", "frame fps", "render fps",
-                "bare put fps", "frame/bare");
+    std::printf("\nclient CPU per frame (ms), and the frame path against the render alone:\n");
+    std::printf("%-16s %12s %12s %12s %14s %14s\n", "screen", "frame path", "render only",
+                "frame/render", "converted put", "bare put real");
     for (const Screen& screen : screens) {
         if (!screen.display) continue;
         const std::string name = screen.Name();
-        const double frame = reporter.Fps("FramePath", name), bare = reporter.Fps("BareShmPut", name);
-        std::printf("%-16s %14.1f %14.1f %14.1f %12.3f\n", name.c_str(), frame,
-                    reporter.Fps("RenderOnly", name), bare, bare > 0 ? frame / bare : 0.0);
+        const double frame = reporter.Ms("FramePath", name).second;
+        const double render = reporter.Ms("RenderOnly", name).second;
+        std::printf("%-16s %12.3f %12.3f %12.3f %14.3f %14.3f\n", name.c_str(), frame, render,
+                    render > 0 ? frame / render : 0.0, reporter.Ms("ConvertPut", name).second,
+                    reporter.Ms("BareShmPut", name).first);
     }
     for (Screen& screen : screens)
         if (screen.display) XCloseDisplay(screen.display);

@@ -76,6 +76,10 @@ PlatformScope::PlatformScope(WindowServices& win, DisplayServices& gdi)
     g_pGdi = &gdi;
 }
 
+PlatformScope::PlatformScope(DisplayServices& gdi) : m_pPrevWin(g_pWin), m_pPrevGdi(g_pGdi) {
+    g_pGdi = &gdi;
+}
+
 PlatformScope::~PlatformScope() {
     g_pWin = m_pPrevWin;
     g_pGdi = m_pPrevGdi;

@@ -27,6 +27,9 @@ void FreeFramePixels(uint8_t* pixels);
 class PlatformScope {
 public:
     PlatformScope(WindowServices& win, DisplayServices& gdi);
+    // Display services alone, for programs that draw but open no window of their own (the
+    // screen-saver hack, benchmarks): the window services stay what they were.
+    explicit PlatformScope(DisplayServices& gdi);
     ~PlatformScope();
     PlatformScope(const PlatformScope&) = delete;
     PlatformScope& operator=(const PlatformScope&) = delete;

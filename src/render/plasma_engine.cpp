@@ -200,10 +200,9 @@ void PlasmaEngine::DrawPixels(uint8_t* bits, int32_t w, int32_t h) {
     }
 
     const bool lowQuality = (s.m_nFlags & SETTINGS_LOW_QUALITY) != 0;
-    const size_t frameBytes = size_t(w) * size_t(h) * (s.m_nDepth == 32 ? 4 : 2);
     const auto draw = [&](int32_t first, const plasma_rows::Corners& start,
                           const plasma_rows::Corners& step) {
-        plasma_rows::DrawPass(*m_pKernel, {&s, bits, w, h, first, start, step}, frameBytes);
+        m_pKernel->draw({&s, bits, w, h, first, start, step});
     };
     if (!lowQuality || g_bFrameParity) {
         if (s.m_nFlags & SETTINGS_DOUBLE_IMAGE)

@@ -5,7 +5,6 @@
 // offered where the processor has them. Every kernel writes the same bytes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -35,10 +34,7 @@ struct RowPass {
 
 struct RowKernel {
     const char* name;
-    // Stores that leave the frame in the cache, for the frame to be shown from there.
     void (*draw)(const RowPass& pass);
-    // Stores that go around the cache, for frames larger than it: the same bytes.
-    void (*drawStreaming)(const RowPass& pass);
 };
 
 // Plain C++, one look-up chain per pixel as the drawing rules say it.
@@ -53,11 +49,5 @@ std::span<const RowKernel* const> AvailableRowKernels();
 // VT_RENDER_SCALAR is set to anything but "" or "0", so that the fallback can be tested and
 // compared on any machine.
 const RowKernel& ChosenRowKernel();
-
-// The size of the processor's last-level cache in bytes, read once (0 if unknown). A frame
-// larger than that is drawn with streaming stores.
-size_t LastLevelCacheBytes();
-// Draws `pass` with the kernel's stores for a frame of `frameBytes`.
-void DrawPass(const RowKernel& kernel, const RowPass& pass, size_t frameBytes);
 
 }  // namespace vt::plasma_rows

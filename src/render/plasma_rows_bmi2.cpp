@@ -1,15 +1,12 @@
 // The BMI2 kernel: the scalar row writers with fewer instructions per pixel, which is what
 // bounds them (three look-ups and a store per point leave the processor no idle port; vector
-// index arithmetic, gathers and vector stores measured slower or no faster, see bench/render).
-// Three changes, each exact:
+// index arithmetic, gathers and vector or streaming stores all measured slower or no faster,
+// see bench/render). Three changes, each exact:
 //   - each index is one BMI2 shrx (a shift that keeps its source) instead of a copy and a shift;
 //   - the colour sine of U is stored as a pointer to the pixel-table entry it starts, and that
 //     of V as a byte offset, so a point's pixel is one load from their sum with no add;
 //   - the running sums stay one chain per row: left alone, the compiler gives every unrolled
 //     pixel its own induction variable and spills them.
-// Its streaming passes store around the cache (movnti), for frames larger than the last-level
-// cache: their lines would be evicted before the frame is shown anyway, and a streaming store
-// does not first read the line it fills.
 #include "render/plasma_kernels.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -17,8 +14,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-#include <emmintrin.h>
 
 #include "render/plasma_walk.h"
 #include "settings/saver_settings.h"
@@ -44,15 +39,6 @@ inline uint32_t IndexShift() {
     uint32_t shift = 22;
     asm("" : "+r"(shift));
     return shift;
-}
-
-// A 32-bit store of one pixel or pair, into the cache or around it.
-template <bool Stream>
-inline void Put(uint8_t* p, uint32_t pixel) {
-    if constexpr (Stream)
-        _mm_stream_si32(reinterpret_cast<int*>(p), static_cast<int>(pixel));
-    else
-        Store32(p, pixel);
 }
 
 // The per-pass tables: for sine index i, `sineAt[i]` points at pixel-table entry sine[i] and
@@ -94,33 +80,30 @@ inline __attribute__((always_inline)) void Items(int32_t count, Write write) {
     uint32_t u = k.u, v = k.v;                                               \
     const uint32_t du = k.du * (times), dv = k.dv * (times), sh = IndexShift()
 
-template <bool Stream>
 void Row32(uint8_t* row, int32_t w, Walk k, const PointTables& pt) {
     VT_WALK(1);
     Items(w, [&](int32_t x) {
-        Put<Stream>(row + 4 * size_t(x), pt.Pixel(u >> sh, v >> sh));
+        Store32(row + 4 * size_t(x), pt.Pixel(u >> sh, v >> sh));
         Advance(u, du);
         Advance(v, dv);
     });
 }
 
-template <bool Stream>
 void Row32Fractal(uint8_t* row, int32_t w, Walk k, const PointTables& pt, const uint32_t* table) {
     VT_WALK(1);
     Items(w, [&](int32_t x) {
         const uint32_t iu = u >> sh, iv = v >> sh;
-        Put<Stream>(row + 4 * size_t(x), pt.Pixel(iu, iv) + table[iu ^ iv]);
+        Store32(row + 4 * size_t(x), pt.Pixel(iu, iv) + table[iu ^ iv]);
         Advance(u, du);
         Advance(v, dv);
     });
 }
 
 // `pt` points into the pair table: one point per pair of equal pixels.
-template <bool Stream>
 void Row16(uint8_t* row, int32_t count, Walk k, const PointTables& pt) {
     VT_WALK(2);
     Items(count, [&](int32_t i) {
-        Put<Stream>(row + 4 * size_t(i), pt.Pixel(u >> sh, v >> sh));
+        Store32(row + 4 * size_t(i), pt.Pixel(u >> sh, v >> sh));
         Advance(u, du);
         Advance(v, dv);
     });
@@ -128,7 +111,7 @@ void Row16(uint8_t* row, int32_t count, Walk k, const PointTables& pt) {
 
 // `pt` points into the half of the pair the sine colour takes (low on even rows, high on odd
 // rows) and `pattern` is the other half, so a pair is one load and one OR.
-template <bool Stream, bool OddRow>
+template <bool OddRow>
 void Row16Fractal(uint8_t* row, int32_t w, Walk k, const PointTables& pt,
                   const uint32_t* pattern, const uint32_t* low) {
     if (!OddRow) k.Step();
@@ -136,7 +119,7 @@ void Row16Fractal(uint8_t* row, int32_t w, Walk k, const PointTables& pt,
     const int32_t count = w / 2;
     Items(count, [&](int32_t i) {
         const uint32_t iu = u >> sh, iv = v >> sh;
-        Put<Stream>(row + 4 * size_t(i), pt.Pixel(iu, iv) | pattern[iu ^ iv]);
+        Store32(row + 4 * size_t(i), pt.Pixel(iu, iv) | pattern[iu ^ iv]);
         Advance(u, du);
         Advance(v, dv);
     });
@@ -146,8 +129,7 @@ void Row16Fractal(uint8_t* row, int32_t w, Walk k, const PointTables& pt,
 
 #undef VT_WALK
 
-template <bool Stream>
-void DrawRows(const RowPass& pass) {
+void DrawBmi2(const RowPass& pass) {
     const PlasmaTables& t = *pass.tables;
     const int32_t w = pass.width;
     const bool fractal = (t.m_nFlags & SETTINGS_FRACTAL) != 0;
@@ -160,10 +142,10 @@ void DrawRows(const RowPass& pass) {
         pt.Fill(t, table);
         if (fractal)
             EveryOtherRow(pass, 4, [&](uint8_t* row, Walk k) {
-                Row32Fractal<Stream>(row, w, k, pt, table);
+                Row32Fractal(row, w, k, pt, table);
             });
         else
-            EveryOtherRow(pass, 4, [&](uint8_t* row, Walk k) { Row32<Stream>(row, w, k, pt); });
+            EveryOtherRow(pass, 4, [&](uint8_t* row, Walk k) { Row32(row, w, k, pt); });
         return;
     }
 
@@ -177,12 +159,12 @@ void DrawRows(const RowPass& pass) {
         if (oddRows) {
             pt.Fill(t, high);
             EveryOtherRow(pass, 2, [&](uint8_t* row, Walk k) {
-                Row16Fractal<Stream, true>(row, w, k, pt, low, low);
+                Row16Fractal<true>(row, w, k, pt, low, low);
             });
         } else {
             pt.Fill(t, low);
             EveryOtherRow(pass, 2, [&](uint8_t* row, Walk k) {
-                Row16Fractal<Stream, false>(row, w, k, pt, high, low);
+                Row16Fractal<false>(row, w, k, pt, high, low);
             });
         }
     } else {
@@ -191,20 +173,11 @@ void DrawRows(const RowPass& pass) {
         pt.Fill(t, pairs);
         const size_t start = PairsStart(pass.first);
         const int32_t count = PairCount(pass.first, w);
-        EveryOtherRow(pass, 2, [&](uint8_t* row, Walk k) {
-            Row16<Stream>(row + start, count, k, pt);
-        });
+        EveryOtherRow(pass, 2, [&](uint8_t* row, Walk k) { Row16(row + start, count, k, pt); });
     }
 }
 
-template <bool Stream>
-void DrawBmi2(const RowPass& pass) {
-    DrawRows<Stream>(pass);
-    // Streamed lines reach memory in no set order; the frame is complete before it is shown.
-    if constexpr (Stream) _mm_sfence();
-}
-
-constexpr RowKernel BMI2{"bmi2", DrawBmi2<false>, DrawBmi2<true>};
+constexpr RowKernel BMI2{"bmi2", DrawBmi2};
 
 }  // namespace
 }  // namespace vt::plasma_rows

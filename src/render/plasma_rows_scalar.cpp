@@ -106,8 +106,7 @@ void DrawScalar(const RowPass& pass) {
     }
 }
 
-// The reference has one way of storing: the plain one.
-constexpr RowKernel SCALAR{"scalar", DrawScalar, DrawScalar};
+constexpr RowKernel SCALAR{"scalar", DrawScalar};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The fast kernels against the plain scalar one: the same bytes for every depth, effect and
-// awkward size, guard bytes included, with either way of storing; and the choice between them.
+// awkward size, guard bytes included, and the choice between them.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -22,22 +22,13 @@ constexpr int32_t LQ = SETTINGS_LOW_QUALITY;
 constexpr int32_t FR = SETTINGS_FRACTAL;
 constexpr int32_t DI = SETTINGS_DOUBLE_IMAGE;
 
-// The kernels to hold against the scalar one: every other one this processor runs, once with
-// each of its ways of storing (whatever the frame's size), and the chosen one as it is.
-struct KernelUnderTest {
-    std::string label;
-    RowKernel kernel;
-};
-
-std::vector<KernelUnderTest> KernelsUnderTest() {
-    std::vector<KernelUnderTest> kernels;
-    for (const RowKernel* k : plasma_rows::AvailableRowKernels()) {
-        if (k == &plasma_rows::ScalarRowKernel()) continue;
-        kernels.push_back({std::string(k->name) + " cached", {k->name, k->draw, k->draw}});
-        kernels.push_back({std::string(k->name) + " streaming",
-                           {k->name, k->drawStreaming, k->drawStreaming}});
-    }
-    kernels.push_back({"chosen", plasma_rows::ChosenRowKernel()});
+// The kernels to hold against the scalar one: every other one this processor runs, and the
+// chosen one (which may decide per frame between ways of storing).
+std::vector<const RowKernel*> KernelsUnderTest() {
+    std::vector<const RowKernel*> kernels;
+    for (const RowKernel* k : plasma_rows::AvailableRowKernels())
+        if (k != &plasma_rows::ScalarRowKernel()) kernels.push_back(k);
+    kernels.push_back(&plasma_rows::ChosenRowKernel());
     return kernels;
 }
 
@@ -88,13 +79,13 @@ TEST_F(PlasmaKernels, EveryKernelWritesTheBytesOfTheScalarKernel) {
     const struct { int w, h; } sizes[] = {{1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {1, 7}, {5, 2},
                                           {7, 3}, {8, 8}, {9, 4}, {15, 2}, {16, 5}, {17, 1},
                                           {31, 3}, {33, 6}, {64, 2}, {65, 3}, {127, 2}, {333, 5}};
-    for (const KernelUnderTest& kernel : KernelsUnderTest()) {
+    for (const RowKernel* kernel : KernelsUnderTest()) {
         for (const int depth : {15, 16, 32}) {
             for (const int32_t flags : flagSets) {
                 for (const auto& size : sizes) {
                     for (const Record& record : records) {
                         SCOPED_TRACE(testing::Message()
-                                     << kernel.label << " depth " << depth << " flags " << flags << " size "
+                                     << kernel->name << " depth " << depth << " flags " << flags << " size "
                                      << size.w << "x" << size.h << " bump " << record.settings.bumpDensity
                                      << (record.spoilSine ? " spoilt sine" : ""));
                         const size_t bytes = size_t(size.w) * size.h * test::RendererBpp(depth);
@@ -109,7 +100,7 @@ TEST_F(PlasmaKernels, EveryKernelWritesTheBytesOfTheScalarKernel) {
                             test::Tamper(*got.engine, SpoilColourSine);
                         }
                         want.engine->UseRowKernel(plasma_rows::ScalarRowKernel());
-                        got.engine->UseRowKernel(kernel.kernel);
+                        got.engine->UseRowKernel(*kernel);
                         g_bFrameParity = false;
                         for (int call = 0; call < 3; ++call) {
                             const bool parity = g_bFrameParity;

@@ -5,8 +5,8 @@
 // Each iteration draws one frame with each kernel from the same state (two engines set up
 // alike, each with its own buffer, the parity flag put back between them), so both see the
 // same machine at the same moment. The benchmark's time is the chosen kernel's frame; the
-// counters give both kernels in nanoseconds per pixel and their ratio (speedup = scalar /
-// chosen). Run pinned, with repetitions, e.g.:
+// counters give each kernel's fastest frame in nanoseconds per pixel and their ratio
+// (speedup = scalar / chosen). Run pinned, with repetitions, e.g.:
 //   taskset -c 2 bench_render --benchmark_repetitions=5
 //                             --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -53,7 +53,9 @@ void DrawFrame(benchmark::State& state, int w, int h, int depth, int32_t flags) 
     const plasma_rows::RowKernel& chosen = plasma_rows::ChosenRowKernel();
     auto scalar = EngineFor(scalarFb, flags, plasma_rows::ScalarRowKernel());
     auto fast = EngineFor(chosenFb, flags, chosen);
-    double scalarSeconds = 0, chosenSeconds = 0;
+    // The fastest frame of each kernel: on a shared machine the others are slowed by whatever
+    // else ran at the time, the fastest one by nothing but the kernel.
+    double scalarBest = 1e30, chosenBest = 1e30;
     for (auto _ : state) {
         const bool parity = g_bFrameParity;
         const Clock::time_point t0 = Clock::now();
@@ -64,32 +66,32 @@ void DrawFrame(benchmark::State& state, int w, int h, int depth, int32_t flags) 
         fast->DrawFrame();
         benchmark::ClobberMemory();
         const Clock::time_point t2 = Clock::now();
-        scalarSeconds += std::chrono::duration<double>(t1 - t0).count();
         const double seconds = std::chrono::duration<double>(t2 - t1).count();
-        chosenSeconds += seconds;
+        scalarBest = std::min(scalarBest, std::chrono::duration<double>(t1 - t0).count());
+        chosenBest = std::min(chosenBest, seconds);
         state.SetIterationTime(seconds);
     }
-    const double pixels = double(w) * h * double(state.iterations());
-    state.counters["scalar_ns_px"] = scalarSeconds / pixels * 1e9;
-    state.counters["chosen_ns_px"] = chosenSeconds / pixels * 1e9;
-    state.counters["speedup"] = scalarSeconds / chosenSeconds;
+    const double pixels = double(w) * h;
+    state.counters["scalar_ns_px"] = scalarBest / pixels * 1e9;
+    state.counters["chosen_ns_px"] = chosenBest / pixels * 1e9;
+    state.counters["speedup"] = scalarBest / chosenBest;
     state.SetLabel(chosen.name);
 }
 
 void Memset(benchmark::State& state, int w, int h, int depth) {
     FrameBuffer fb(w, h, depth, 1);
     int fill = 0;
-    double seconds = 0;
+    double best = 1e30;
     for (auto _ : state) {
         const Clock::time_point t0 = Clock::now();
         std::memset(fb.m_pBits, ++fill, FrameBytes(fb));
         benchmark::DoNotOptimize(fb.m_pBits);
         benchmark::ClobberMemory();
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        seconds += s;
+        best = std::min(best, s);
         state.SetIterationTime(s);
     }
-    state.counters["ns_px"] = seconds / (double(w) * h * double(state.iterations())) * 1e9;
+    state.counters["ns_px"] = best / (double(w) * h) * 1e9;
 }
 
 constexpr int32_t LQ = SETTINGS_LOW_QUALITY;

@@ -1,7 +1,12 @@
-// The BMI2 kernel: the scalar row writers with fewer instructions per pixel, which is what
-// bounds them (three look-ups and a store per point leave the processor no idle port; vector
-// index arithmetic, gathers and vector or streaming stores all measured slower or no faster,
-// see bench/render). Three changes, each exact:
+// The BMI2 kernel: the scalar row writers with fewer instructions per point, which is what
+// bounds them: three look-ups and a store per point keep the load/store units and the decoder
+// busy, and nothing vectorises the look-ups. Measured against the scalar kernel at 1920x1080x32
+// on a Zen 3 EPYC (this kernel: about 1.25x): AVX2 index arithmetic with scalar look-ups 1.13x,
+// with vector stores 1.15x; AVX2 gathers 0.5x; colour-sine windows looked up in registers
+// (vpermd) 0.7x; two interleaved running sums per row 1.06x. Streaming stores (movnti, or
+// AVX2 vmovntdq) gained nothing even at 3840x2160x32, a frame larger than the last-level
+// cache: the frame is written at about 7 GB/s, far below what the memory takes, so the line
+// reads they save cost nothing. Three changes, each exact:
 //   - each index is one BMI2 shrx (a shift that keeps its source) instead of a copy and a shift;
 //   - the colour sine of U is stored as a pointer to the pixel-table entry it starts, and that
 //     of V as a byte offset, so a point's pixel is one load from their sum with no add;

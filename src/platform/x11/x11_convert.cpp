@@ -83,6 +83,8 @@ bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& targe
         m_path = Path::Generic;
     } else if (source == target) {
         m_path = Path::Copy;
+    } else if (source.bytesPerPixel == 2 && target.bytesPerPixel == 4 && SetWidening(source, target)) {
+        m_path = Path::Widen16;
     } else if (source.bytesPerPixel == 2) {
         m_path = Path::Table16;
         m_table.resize(65536);
@@ -93,6 +95,20 @@ bool PixelConverter::Prepare(const PixelLayout& source, const PixelLayout& targe
         m_path = Path::Generic;
     }
     m_bReady = true;
+    return true;
+}
+
+// The widening of each channel of a 16-bit source, where every channel keeps or at most doubles
+// its bits (so one repeat of the top bits fills it); false where one narrows or more than
+// doubles.
+bool PixelConverter::SetWidening(const PixelLayout& source, const PixelLayout& target) {
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t sm = source.*MASKS[c];
+        const uint32_t tm = target.*MASKS[c];
+        const int s = MaskBits(sm), t = MaskBits(tm);
+        if (s == 0 || t < s || t > 2 * s) return false;
+        m_widen[c] = {MaskShift(sm), (1u << s) - 1, t - s, 2 * s - t, MaskShift(tm)};
+    }
     return true;
 }
 
@@ -156,6 +172,7 @@ void PixelConverter::ConvertRow(const uint8_t* source, uint8_t* target, int coun
         return;
     case Path::Table16: RowTable16(source, target, count); return;
     case Path::Shift32: RowShift32(source, target, count); return;
+    case Path::Widen16: RowWiden16(source, target, count); return;
     case Path::Generic: RowGeneric(source, target, count); return;
     case Path::ToPalette32: RowToPalette32(source, target, count); return;
     case Path::GenericToPalette: RowGenericToPalette(source, target, count); return;
@@ -177,28 +194,61 @@ void PixelConverter::RowTable16(const uint8_t* source, uint8_t* target, int coun
         StorePixel(target + static_cast<long>(i) * bytes, bytes, table[LoadPixel(source + 2 * i, 2)]);
 }
 
-// Each channel moves by its own uniform shift: a loop the compiler turns into vector shifts.
-void PixelConverter::RowShift32(const uint8_t* source, uint8_t* target, int count) const {
-    const Shift r = m_shift[0], g = m_shift[1], b = m_shift[2];
-    auto convert = [&](uint32_t p) {
-        return (((p >> r.right) << r.left) & r.mask) | (((p >> g.right) << g.left) & g.mask) |
-               (((p >> b.right) << b.left) & b.mask);
-    };
-    if (m_target.bytesPerPixel == 4) {
-        for (int i = 0; i < count; ++i) {
-            uint32_t p;
-            std::memcpy(&p, source + 4 * i, 4);
-            p = convert(p);
-            std::memcpy(target + 4 * i, &p, 4);
-        }
-        return;
-    }
+// Each channel moves by its own uniform shift: a loop the compiler turns into vector shifts, in
+// AVX2 where the processor has it (picked once, at load time).
+namespace {
+template <typename Out>
+inline void Shift32Loop(const uint8_t* source, uint8_t* target, int count, const PixelConverter::Shift* s) {
+    const PixelConverter::Shift r = s[0], g = s[1], b = s[2];
     for (int i = 0; i < count; ++i) {
         uint32_t p;
         std::memcpy(&p, source + 4 * i, 4);
-        const uint16_t w = static_cast<uint16_t>(convert(p));
-        std::memcpy(target + 2 * i, &w, 2);
+        const Out out = static_cast<Out>((((p >> r.right) << r.left) & r.mask) |
+                                         (((p >> g.right) << g.left) & g.mask) |
+                                         (((p >> b.right) << b.left) & b.mask));
+        std::memcpy(target + sizeof(Out) * i, &out, sizeof(Out));
     }
+}
+
+__attribute__((target_clones("avx2", "default")))
+void Shift32To32(const uint8_t* source, uint8_t* target, int count, const PixelConverter::Shift* s) {
+    Shift32Loop<uint32_t>(source, target, count, s);
+}
+
+__attribute__((target_clones("avx2", "default")))
+void Shift32To16(const uint8_t* source, uint8_t* target, int count, const PixelConverter::Shift* s) {
+    Shift32Loop<uint16_t>(source, target, count, s);
+}
+}  // namespace
+
+void PixelConverter::RowShift32(const uint8_t* source, uint8_t* target, int count) const {
+    if (m_target.bytesPerPixel == 4)
+        Shift32To32(source, target, count, m_shift);
+    else
+        Shift32To16(source, target, count, m_shift);
+}
+
+// Uniform shifts per channel and no table: a loop the compiler turns into vector code, in
+// AVX2 where the processor has it (picked once, at load time).
+namespace {
+__attribute__((target_clones("avx2", "default")))
+void Widen16Row(const uint8_t* source, uint8_t* target, int count, const PixelConverter::Widen* w) {
+    const PixelConverter::Widen r = w[0], g = w[1], b = w[2];
+    for (int i = 0; i < count; ++i) {
+        uint16_t word;
+        std::memcpy(&word, source + 2 * i, 2);
+        const uint32_t p = word;
+        const uint32_t vr = (p >> r.from) & r.bits, vg = (p >> g.from) & g.bits, vb = (p >> b.from) & b.bits;
+        const uint32_t out = (((vr << r.up) | (vr >> r.down)) << r.to) |
+                             (((vg << g.up) | (vg >> g.down)) << g.to) |
+                             (((vb << b.up) | (vb >> b.down)) << b.to);
+        std::memcpy(target + 4 * i, &out, 4);
+    }
+}
+}  // namespace
+
+void PixelConverter::RowWiden16(const uint8_t* source, uint8_t* target, int count) const {
+    Widen16Row(source, target, count, m_widen);
 }
 
 void PixelConverter::RowGeneric(const uint8_t* source, uint8_t* target, int count) const {

@@ -4,9 +4,11 @@
 // reuses it for every frame, so a frame costs no allocation.
 //
 //   implements: 2-, 3- and 4-byte pixels with any contiguous channel masks, little-endian;
-//               fast paths for copies between equal layouts, 16-bit sources (one table of
-//               65536 pixels) and 32-bit sources with channels of 8 bits or fewer (shifts
-//               the compiler can vectorise);
+//               fast paths for copies between equal layouts, 16-bit sources to 32-bit
+//               pixels whose channels at most double (shifts and bit replication the compiler
+//               can vectorise, e.g. the screen copy put back on a 24-bit screen), other
+//               16-bit sources (one table of 65536 pixels) and 32-bit sources with channels
+//               of 8 bits or fewer (shifts the compiler can vectorise);
 //               8-bit colour-mapped screens through a palette: to them by a table of 32768
 //               pixels (one per 5-5-5 colour), from them by the colour of each of 256 pixels
 //   lacks:      colour-mapped pixels of more than 8 bits; big-endian pixels are left to the
@@ -62,21 +64,35 @@ public:
     // Converts `count` pixels from `source` to `target` (no overlap).
     void ConvertRow(const uint8_t* source, uint8_t* target, int count) const;
 
-private:
-    enum class Path { Copy, Table16, Shift32, Generic, ToPalette32, GenericToPalette, FromPalette };
+    // Narrowing or keeping 32-bit pixels: each channel moved by shifts, then masked.
     struct Shift {
         int right;
         int left;
         uint32_t mask;
     };
 
+    // Widening 16-bit pixels: each channel's bits, moved up, with their top bits repeated
+    // below them (bit replication, as Rescale does when a channel at most doubles).
+    struct Widen {
+        int from;     // where the channel starts in the source
+        uint32_t bits;  // its mask there, shifted down
+        int up;       // target bits - source bits
+        int down;     // 2 x source bits - target bits
+        int to;       // where the channel starts in the target
+    };
+
+private:
+    enum class Path { Copy, Table16, Widen16, Shift32, Generic, ToPalette32, GenericToPalette, FromPalette };
+
     void RowTable16(const uint8_t* source, uint8_t* target, int count) const;
     void RowShift32(const uint8_t* source, uint8_t* target, int count) const;
+    void RowWiden16(const uint8_t* source, uint8_t* target, int count) const;
     void RowGeneric(const uint8_t* source, uint8_t* target, int count) const;
     void RowToPalette32(const uint8_t* source, uint8_t* target, int count) const;
     void RowGenericToPalette(const uint8_t* source, uint8_t* target, int count) const;
     void RowFromPalette(const uint8_t* source, uint8_t* target, int count) const;
     void SetShifts(const PixelLayout& source, const PixelLayout& target);
+    bool SetWidening(const PixelLayout& source, const PixelLayout& target);
     uint32_t ConvertPixel(uint32_t pixel) const;
 
     bool m_bReady = false;
@@ -84,6 +100,7 @@ private:
     PixelLayout m_source;
     PixelLayout m_target;
     Shift m_shift[3]{};
+    Widen m_widen[3]{};
     // Target pixels by source pixel: 65536 for 16-bit sources, 256 for a palette source.
     std::vector<uint32_t> m_table;
     std::vector<uint8_t> m_palette;  // to a palette: the pixel of each 5-5-5 colour

@@ -4,7 +4,7 @@
 #    a key to end it;
 #  - on a machine without a display: starts a private Xvfb, runs the saver there for a few
 #    seconds, saves a screenshot as out/velvet-tide.png, ends the run with a 1-pixel pointer
-#    move and says where the picture is; it also renders the same plasma headless with
+#    move and says where the picture is; it also renders the plasma headless with
 #    velvet-tide-render into out/velvet-tide-render.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,4 +63,4 @@ xdotool mousemove_relative 1 0
 wait "$saver_pid"
 saver_pid=
 echo "Velvet Tide ran on a virtual display; its picture is in $PWD/out/velvet-tide.png"
-echo "(the headless render of the same plasma: $PWD/out/velvet-tide-render.png)"
+echo "(a headless render of the plasma with the default settings: $PWD/out/velvet-tide-render.png)"

@@ -42,6 +42,14 @@ DitherBias MeasureDitherBias(const ScreenPicture& picture) {
     return {sums[0] / samples, sums[1] / samples, sums[2] / samples};
 }
 
+std::vector<int> FrameRateBandWhites(const ScreenPicture& picture) {
+    std::vector<int> whites;
+    for (int y = picture.height - 34; y < picture.height - 10; ++y)
+        for (int x = 5; x < 200; ++x)
+            if (picture.RgbAt(x, y) == 0xFFFFFF) whites.push_back(y * picture.width + x);
+    return whites;
+}
+
 std::string DrawnAtDepthProblems(const ScreenPicture& plasma, int depth) {
     std::string problems;
     auto expect = [&](bool ok, const std::string& what) {

@@ -4,7 +4,9 @@
 // the display mode's tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "screen_picture.h"
 
@@ -24,6 +26,13 @@ struct DitherBias {
     double red, green, blue;
 };
 DitherBias MeasureDitherBias(const ScreenPicture& picture);
+
+// The white pixels of the band where the frame rate is written (x 10, y height - 30), as
+// positions y * width + x. Pure white also occurs in the plasma, but the plasma's colours move
+// at every frame while the text stays put: the text is there when two different frames hold
+// the same white pixels, at least kTextPixels of them.
+std::vector<int> FrameRateBandWhites(const ScreenPicture& picture);
+constexpr size_t kTextPixels = 20;
 
 // What is wrong with a picture of the plasma as drawn for a screen of `depth` (15 and 16:
 // pixel pairs and their own dither; 24: a 32-bit frame, no dither); empty when nothing is.

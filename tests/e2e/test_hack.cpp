@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
@@ -220,6 +221,97 @@ TEST_F(Hack, OwnWindowFollowsAResize) {
         });
         EXPECT_TRUE(plasma) << "the plasma does not fill the resized window, or spills out of it";
     }
+    EndWithSigterm(hack);
+}
+
+// Which rows of the picture changed between two grabs: even ones, odd ones.
+std::pair<bool, bool> RowParitiesChanged(const ScreenPicture& a, const ScreenPicture& b) {
+    bool even = false, odd = false;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.RawAt(x, y) != b.RawAt(x, y)) (y % 2 ? odd : even) = true;
+    return {even, odd};
+}
+
+// The saved settings are the start, an option replaces one field: Low quality (motion blur)
+// saved in the file draws every other row per frame, so some grabs one frame apart differ in
+// one row parity only; -no-low-quality on top of that file, or no file, draws every row.
+TEST_F(Hack, StartsFromTheSavedSettingsAndOptionsReplaceAField) {
+    struct Case {
+        const char* what;
+        std::optional<SettingsRecord> saved;
+        std::vector<std::string> arguments;
+        bool halfFrames;
+    };
+    SettingsRecord lowQuality = kDefaultSettings;
+    lowQuality[8] |= 0x01;
+    const Case cases[] = {
+        {"no file", std::nullopt, {"-root"}, false},
+        {"low quality saved", lowQuality, {"-root"}, true},
+        {"low quality saved, -no-low-quality", lowQuality, {"-root", "-no-low-quality"}, false},
+        {"defaults saved, -low-quality", kDefaultSettings, {"-root", "-low-quality"}, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(StartServer(160, 120, 24));
+    const ScreenPicture desktop = Grab();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(Home().SettingsFile());
+        if (c.saved) WriteFile(Home().SettingsFile(), SettingsBytes(*c.saved));
+        Process hack = StartHack(c.arguments);
+        auto previous = MovingPlasma(desktop, {0, 0, 160, 120});
+        ASSERT_TRUE(previous);
+        int changes = 0, halfChanges = 0;
+        WaitUntil(
+            [&] {
+                auto now = Server().Grab();
+                if (!now || now->raw == previous->raw) return false;
+                const auto [even, odd] = RowParitiesChanged(*previous, *now);
+                ++changes;
+                halfChanges += even != odd;
+                previous = std::move(now);
+                return changes >= 40;
+            },
+            kScreenTimeout, milliseconds{1});
+        EXPECT_GE(changes, 40) << "the plasma stopped";
+        if (c.halfFrames)
+            EXPECT_GT(halfChanges, 0) << "no frame drew only every other row";
+        else
+            EXPECT_EQ(halfChanges, 0) << "frames drew only every other row";
+        EndWithSigterm(hack);
+    }
+}
+
+// -fps keeps the frame rate on: the text is there long before the saver's fifth second and
+// still there after its sixth.
+TEST_F(Hack, FpsKeepsTheFrameRateShown) {
+    ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
+    const ScreenPicture desktop = Grab();
+    Process hack = StartHack({"-root", "-fps"});
+    ASSERT_TRUE(MovingPlasma(desktop, {0, 0, kWidth, kHeight}));
+    const auto started = Clock::now();
+    auto since = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(); };
+    // The text in two different frames, seen at or after `from` ms; when it was seen.
+    auto textSeenFrom = [&](long from) {
+        std::optional<ScreenPicture> previous;
+        long seenAt = -1;
+        WaitUntil(
+            [&] {
+                auto picture = Server().Grab();
+                if (!picture) return false;
+                if (since() >= from && previous && previous->raw != picture->raw) {
+                    const auto whites = FrameRateBandWhites(*picture);
+                    if (whites.size() >= kTextPixels && whites == FrameRateBandWhites(*previous)) seenAt = since();
+                }
+                previous = std::move(picture);
+                return seenAt >= 0;
+            },
+            milliseconds{20000}, milliseconds{5});
+        return seenAt;
+    };
+    const long first = textSeenFrom(0);
+    ASSERT_GE(first, 0) << "no frame-rate text with -fps";
+    EXPECT_LT(first, 4500) << "with -fps the frame rate waited for the fifth second";
+    EXPECT_GE(textSeenFrom(6500), 0) << "with -fps the frame rate went away";
     EndWithSigterm(hack);
 }
 

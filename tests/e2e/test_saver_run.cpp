@@ -51,18 +51,6 @@ TEST_P(SaverRun, CoversTheScreenInItsFormat) {
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
 }
 
-// The white pixels of the band where the frame rate is written (x 10, y height - 30), as
-// positions. Pure white also occurs in the plasma, but the plasma's colours move at every
-// frame while the text stays put: the text is there when two different frames hold the same
-// white pixels.
-std::vector<int> FrameRateBandWhites(const ScreenPicture& picture) {
-    std::vector<int> whites;
-    for (int y = picture.height - 34; y < picture.height - 10; ++y)
-        for (int x = 5; x < 200; ++x)
-            if (picture.RgbAt(x, y) == 0xFFFFFF) whites.push_back(y * picture.width + x);
-    return whites;
-}
-constexpr size_t kTextPixels = 20;
 
 TEST_P(SaverRun, FrameRateFrom5To6Seconds) {
     const ScreenPicture desktop = Grab();

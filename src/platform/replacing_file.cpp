@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -80,8 +80,11 @@ int MoveOver(const std::string& tempPath, const std::string& target) {
 }
 
 // An existing target that may not be written is left alone, as an open for writing would
-// have refused it.
+// have refused it; a folder is no file to replace (fopen cannot open one there, so without
+// this check it would pass for no file at all and be moved aside by the commit).
 int RefusalOf(const std::string& target) {
+    struct _stat st;
+    if (_stat(target.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR) return EISDIR;
     if (!FileExists(target)) return 0;
     std::FILE* f = std::fopen(target.c_str(), "r+b");
     if (f == nullptr) return errno ? errno : EACCES;

@@ -8,7 +8,8 @@
 # own Xvfb (a live Wine session keeps the screen it started with, so prefix and X server go
 # together; VT_WINE_SCREEN=WxHxD, default 640x480x24). A persistent wineserver is started first,
 # with its output away from CTest's pipes: a Wine session otherwise lingers for seconds after its
-# last program, and CTest waits for every pipe to close. The exit code is the program's.
+# last program, and CTest waits for every pipe to close. It is ended when the program is (and
+# goes by itself 30 s later should this script be killed). The exit code is the program's.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/wine-prefix.sh"
@@ -41,7 +42,7 @@ done
 [ -s "$run/display" ] || { echo "wine-run: Xvfb did not start:" >&2; cat "$run/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$run/display")"
 
-"$VT_WINESERVER" -p </dev/null >/dev/null 2>&1
+"$VT_WINESERVER" -p30 </dev/null >/dev/null 2>&1
 set +e
 "$VT_WINE_LOADER" "$@"
 code=$?

@@ -2,6 +2,7 @@
 // screen with moving plasma in the screen's format and ends on a 1-pixel pointer move or a
 // key with the screen given back pixel for pixel, and with "Don't resize screen" off switches
 // the X screen to 640x480 for the run and back. (The frame rate: test_wine_frame_rate.cpp.)
+#include "plasma_checks.h"
 #include "wine_fixture.h"
 
 #include <algorithm>
@@ -9,23 +10,8 @@
 namespace vt::e2e {
 namespace {
 
-namespace fs = std::filesystem;
 
 std::string DepthName(const ::testing::TestParamInfo<int>& info) { return "Depth" + std::to_string(info.param); }
-
-bool FitsTheVisual(const ScreenPicture& picture) {
-    const uint32_t used = static_cast<uint32_t>(picture.red.mask | picture.green.mask | picture.blue.mask);
-    return std::none_of(picture.raw.begin(), picture.raw.end(), [&](uint32_t p) { return (p & ~used) != 0; });
-}
-
-// A 16-bit frame is drawn in pairs of equal pixels (from pixel 0 on even rows, 1 on odd ones).
-double ShareOfEqualPairs(const ScreenPicture& picture) {
-    long pairs = 0, equal = 0;
-    for (int y = 0; y < picture.height; ++y)
-        for (int x = (y & 1); x + 1 < picture.width - 1; x += 2, ++pairs)
-            equal += picture.RawAt(x, y) == picture.RawAt(x + 1, y);
-    return static_cast<double>(equal) / static_cast<double>(pairs);
-}
 
 class WineSaver : public WineDesktopTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -48,12 +34,9 @@ TEST_P(WineSaver, MovingPlasmaInTheScreensFormat) {
     ASSERT_TRUE(plasma) << "the plasma does not move";
     EXPECT_GE(ShareDiffering(*plasma, desktop), 0.95);
     EXPECT_GT(DistinctColours(*plasma), 16u);
-    EXPECT_TRUE(FitsTheVisual(*plasma));
-    // Wine shows a 16-bit X screen as a 16-bit Windows one, so the frame is 5-6-5 and drawn in
-    // pairs; a 24-bit screen gets a 32-bit frame, whose pixels go out one by one.
-    if (GetParam() == 16) {
-        EXPECT_GT(ShareOfEqualPairs(*plasma), 0.97);
-    }
+    // Wine shows a 16-bit X screen as a 16-bit Windows one whose nearest colours are exact, so
+    // the frame is 5-6-5 (pairs of pixels, its own dither); a 24-bit screen gets a 32-bit frame.
+    EXPECT_EQ(DrawnAtDepthProblems(*plasma, GetParam()), "");
     ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
 }

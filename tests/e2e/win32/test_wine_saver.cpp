@@ -41,7 +41,7 @@ TEST_P(WineSaver, MovingPlasmaInTheScreensFormat) {
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
 }
 
-TEST_P(WineSaver, APointerMoveEndsItAndTheScreenComesBack) {
+TEST_P(WineSaver, PointerMoveEndsItScreenComesBack) {
     const ScreenPicture desktop = Grab();
     Process program;
     ASSERT_TRUE(StartSaver(program, desktop));
@@ -51,7 +51,7 @@ TEST_P(WineSaver, APointerMoveEndsItAndTheScreenComesBack) {
         << "the desktop did not come back as it was";
 }
 
-TEST_P(WineSaver, AKeyEndsItAndTheScreenComesBack) {
+TEST_P(WineSaver, KeyEndsItScreenComesBack) {
     const ScreenPicture desktop = Grab();
     Process program;
     ASSERT_TRUE(StartSaver(program, desktop));

@@ -2,8 +2,9 @@
 // screen with moving plasma in the screen's format and ends on a 1-pixel pointer move or a
 // key with the screen given back pixel for pixel, and with "Don't resize screen" off switches
 // the X screen to 640x480 for the run and back. (The frame rate: test_wine_frame_rate.cpp.)
-#include "plasma_checks.h"
+// GoogleTest (through the fixture) before Xlib: Xlib's macros would break its headers.
 #include "wine_fixture.h"
+#include "plasma_checks.h"
 
 #include <algorithm>
 

@@ -2,20 +2,12 @@
 // 6 s after the run began. Timed against the screen as it is seen, so this program's cases run
 // alone (CTest: RUN_SERIAL): a machine busy starting other Wine sessions shows the frames late.
 #include "wine_fixture.h"
+#include "plasma_checks.h"
 
 #include <iostream>
 
 namespace vt::e2e {
 namespace {
-
-// Positions of the white pixels where the frame rate is written (x 10, y height - 30).
-std::vector<int> FrameRateBandWhites(const ScreenPicture& picture) {
-    std::vector<int> whites;
-    for (int y = picture.height - 34; y < picture.height - 10; ++y)
-        for (int x = 5; x < 200; ++x)
-            if (picture.RgbAt(x, y) == 0xFFFFFF) whites.push_back(y * picture.width + x);
-    return whites;
-}
 
 class WineFrameRate : public WineDesktopTest, public ::testing::WithParamInterface<int> {
 protected:
@@ -40,7 +32,7 @@ TEST_P(WineFrameRate, FromFiveToSixSeconds) {
             const long now = since();
             if (previous && previous->raw != picture->raw) {
                 const auto whites = FrameRateBandWhites(*picture);
-                if (whites.size() >= 20 && whites == FrameRateBandWhites(*previous)) {
+                if (whites.size() >= kTextPixels && whites == FrameRateBandWhites(*previous)) {
                     if (shownAt < 0) shownAt = now;
                     missingSince = -1;
                     missingFrames = 0;

@@ -38,6 +38,7 @@ bool CopyBytes(std::FILE* in, std::FILE* out) {
 }  // namespace
 
 bool CopyInstalledFile(const std::string& source, const std::string& target) {
+    if (target.empty()) return false;  // no system directory: nowhere that is the user's
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return false;
     ReplacingFile out(target);

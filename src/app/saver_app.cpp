@@ -28,10 +28,15 @@ SaverApp::~SaverApp() = default;
 
 // A length of SYSTEM_DIRECTORY_ROOM or more means the directory did not fit (the call tells
 // the room it would need and writes nothing usable): treated like a failure, so the path
-// stays inside its buffer whatever the call returns.
+// stays inside its buffer whatever the call returns. A failed call leaves no path at all:
+// the file name after a bare separator would be a file at the root of the file system,
+// outside the user's own folders, and the installer would write there.
 void BuildInstalledPath(char* path) {
-    UINT length = Win().GetSystemDirectoryA(path, SYSTEM_DIRECTORY_ROOM);
-    if (length >= SYSTEM_DIRECTORY_ROOM) length = 0;
+    const UINT length = Win().GetSystemDirectoryA(path, SYSTEM_DIRECTORY_ROOM);
+    if (length == 0 || length >= SYSTEM_DIRECTORY_ROOM) {
+        path[0] = 0;
+        return;
+    }
     path[length] = PATH_SEPARATOR;
     std::strcpy(path + length + 1, INSTALLED_FILE_NAME);
 }

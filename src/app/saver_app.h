@@ -30,7 +30,7 @@ int RunApplication();
 
 // The installed screen saver's path into `path` (INSTALLED_PATH_SIZE bytes): the system
 // directory followed by the separator and "Velvet Tide.scr". A directory that cannot be read
-// or does not fit leaves the file name alone after the separator.
+// or does not fit leaves the path empty: there is nowhere to install to.
 void BuildInstalledPath(char* path);
 
 }  // namespace vt

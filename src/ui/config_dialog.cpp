@@ -100,11 +100,16 @@ BOOL ConfigDialog::OnInitDialog() {
 // ---- settings file ----
 
 // A length of 250 or more means the directory did not fit (the call then tells the room it
-// needs and writes nothing we can use): taken as a failure, like 0, so the path stays within
-// the buffer and is never made from a cut-off directory.
+// needs and writes nothing we can use): taken as a failure, like 0. A failed call leaves no
+// path at all rather than the file name after a bare separator, which would name a file at
+// the root of the file system, outside the user's own folders: loading then gives the
+// defaults, and saving does not happen, as for a file that cannot be opened.
 void ConfigDialog::BuildSettingsPath() {
-    UINT length = Win().GetWindowsDirectoryA(m_szSettingsPath, DIRECTORY_ROOM);
-    if (length >= DIRECTORY_ROOM) length = 0;
+    const UINT length = Win().GetWindowsDirectoryA(m_szSettingsPath, DIRECTORY_ROOM);
+    if (length == 0 || length >= DIRECTORY_ROOM) {
+        m_szSettingsPath[0] = 0;
+        return;
+    }
     m_szSettingsPath[length] = PATH_SEPARATOR;
     std::strcpy(m_szSettingsPath + length + 1, SETTINGS_FILE_NAME);
 }
@@ -117,6 +122,7 @@ void ConfigDialog::LoadSettings() {
 
 // A file that cannot be written is not reported; the old file then stays as it was.
 void ConfigDialog::SaveSettings() {
+    if (m_szSettingsPath[0] == 0) return;  // no folder: as a file that cannot be opened
     SettingsFileWriter writer(m_szSettingsPath);
     if (!writer.IsOpen()) return;
     SlidersToSettings();

@@ -40,7 +40,8 @@ public:
     const char* m_pszInstalledPath;  // not owned: start-up holds it while the dialog runs
     // m_nSliderWavesBlue ... m_bDontResize: from SliderFields, in its declaration order.
     HICON m_hIcon;
-    // A directory of up to 249 characters, the separator, "tide2.ini" and the terminator.
+    // A directory of up to 249 characters, the separator, "tide2.ini" and the terminator;
+    // empty when there is no Windows directory to be had.
     char m_szSettingsPath[260];
 
 protected:

@@ -72,6 +72,16 @@ TEST_F(Installer, AcceptCopiesTheRunningFileByteForByte) {
     EXPECT_EQ(sim.Dialogs()[0].parent, nullptr);
 }
 
+// Start-up leaves the path empty when there is no system directory: nothing is written
+// anywhere (no temporary file in the working folder either), and the user is told.
+TEST_F(Installer, NoInstalledPathIsAnError) {
+    const auto before = Listing(fs::current_path());
+    sim.QueueClick(IDC_ACCEPT);
+    EXPECT_EQ(Install(""), 0);
+    ExpectOneBox("Unexpected error during installation", "Error");
+    EXPECT_EQ(Listing(fs::current_path()), before);
+}
+
 TEST_F(Installer, EnterAtOnceInstalls) {
     sim.QueueEnter();
     EXPECT_EQ(Install(), 0);

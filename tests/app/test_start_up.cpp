@@ -179,9 +179,10 @@ TEST_F(StartUp, InstalledPathIsTheSystemDirectoryAndTheFileName) {
 }
 
 // A system directory that cannot be read (length 0) or does not fit in the room given leaves
-// the file name alone after the separator, and nothing is written past the path's buffer.
-TEST_F(StartUp, BadSystemDirectoryGivesTheBareFileName) {
-    const std::string expected = std::string(ABOUT_TEXT) + PATH_SEPARATOR + "Velvet Tide.scr" + DISCLAIMER_TEXT;
+// no installed path (not the file name after a bare separator, a file at the root of the file
+// system), and nothing is written past the path's buffer.
+TEST_F(StartUp, BadSystemDirectoryGivesNoInstalledPath) {
+    const std::string expected = std::string(ABOUT_TEXT) + DISCLAIMER_TEXT;
     {
         SimDesktop desktop;
         desktop.FailAlways(Op::GetSystemDirectoryA);

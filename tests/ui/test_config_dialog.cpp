@@ -324,13 +324,32 @@ TEST_F(ConfigDialogTest, MinimisedDialogPaintsItsIconCentred) {
     EXPECT_EQ(sim.LiveDCs(), 0);
 }
 
-// A Windows directory too long for the room given: the path stays inside its buffer.
-TEST_F(ConfigDialogTest, OverlongDirectoryGivesTheBareName) {
-    sim.SetWindowsDirectory("/" + std::string(300, 'w'));
-    ConfigDialog dialog;
-    sim.QueueEscape();
-    EXPECT_EQ(sim::RunUntilExit([&] { dialog.DoModal(); }), 0);
-    EXPECT_EQ(std::string(dialog.m_szSettingsPath), PATH_SEPARATOR + std::string("tide2.ini"));
+// A Windows directory that cannot be had (the call fails, or the directory is too long for the
+// room given) leaves no settings path: the file name after a bare separator would be a file at
+// the root of the file system. The dialog shows the defaults, and OK saves nothing anywhere.
+TEST_F(ConfigDialogTest, NoWindowsDirectoryMeansNoFile) {
+    const fs::path atRoot = std::string(1, PATH_SEPARATOR) + SETTINGS_FILE_NAME;
+    const bool rootHadOne = fs::exists(atRoot);
+    for (const bool callFails : {true, false}) {
+        SCOPED_TRACE(callFails ? "the call fails" : "the directory does not fit");
+        SimDesktop desktop;
+        if (callFails) {
+            desktop.FailAlways(Op::GetWindowsDirectoryA);
+        } else {
+            desktop.SetWindowsDirectory("/" + std::string(300, 'w'));
+        }
+        ConfigDialog dialog;
+        desktop.QueueInspect([](SimDesktop& s) { EXPECT_EQ(ShownBy(s), (Shown{2, 21, 34, 2, 2, 25, 18, 13, 0, 0, 0, 1})); });
+        desktop.QueueClick(IDOK);
+        EXPECT_EQ(sim::RunUntilExit([&] { dialog.DoModal(); }), 0);
+        EXPECT_STREQ(dialog.m_szSettingsPath, "");
+        if (!rootHadOne) {
+            EXPECT_FALSE(fs::exists(atRoot)) << "OK saved at the root of the file system";
+        }
+        for (const auto& entry : fs::directory_iterator(fs::current_path()))
+            EXPECT_NE(entry.path().filename().string().rfind(SETTINGS_FILE_NAME, 0), 0u)
+                << "OK left " << entry.path() << " in the working folder";
+    }
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ Process DesktopTest::StartProgramFile(const std::string& program, const std::vec
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     Process::Options options;
     options.environment = m_home.Environment(m_server->Name());
+    for (const auto& [name, value] : m_variables) {
+        std::erase_if(options.environment, [&](const auto& variable) { return variable.first == name; });
+        options.environment.emplace_back(name, value);
+    }
     // Under the address sanitizer: keep third-party libraries' at-exit caches out of the
     // leak report, which would otherwise turn every exit code into a failure.
     const char* lsan = std::getenv("LSAN_OPTIONS");
@@ -50,6 +54,10 @@ Process DesktopTest::StartProgramFile(const std::string& program, const std::vec
     Process process(argv, options);
     EXPECT_TRUE(process.Started()) << "cannot start " << program;
     return process;
+}
+
+void DesktopTest::SetProgramVariable(const std::string& name, const std::string& value) {
+    m_variables.emplace_back(name, value);
 }
 
 Window DesktopTest::WaitForNamedWindow(const std::string& caption) {

@@ -41,6 +41,9 @@ protected:
     Process StartProgram(const std::vector<std::string>& arguments);
     // The same for another file of the program (a copy under another name).
     Process StartProgramFile(const std::string& program, const std::vector<std::string>& arguments);
+    // A variable of the program's environment in place of the private home's (XDG_CONFIG_HOME
+    // pointing somewhere odd), for every start from now on.
+    void SetProgramVariable(const std::string& name, const std::string& value);
     Window WaitForNamedWindow(const std::string& caption);
     // The exit code within the time-out; a failure and -1 when the process went on running.
     int ExpectExit(Process& process, const std::string& what);
@@ -62,6 +65,7 @@ protected:
 private:
     std::unique_ptr<XServer> m_server;
     TempHome m_home;
+    std::vector<std::pair<std::string, std::string>> m_variables;
     std::optional<ScreenPicture> m_lastPicture;
 };
 

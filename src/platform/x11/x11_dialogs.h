@@ -76,6 +76,10 @@ public:
 
     void End(intptr_t result);
     bool Ended() const { return m_bEnded; }
+    // Another client destroyed the window (xdotool windowclose, XDestroyWindow): the run on it
+    // ends as a key would, and then the dialog as its close box would.
+    void WindowDestroyed() { m_bWindowDestroyed = true; }
+    bool IsWindowDestroyed() const { return m_bWindowDestroyed; }
     intptr_t Result() const { return m_nResult; }
 
     // ---- what the program does to the dialog and its controls ----
@@ -116,6 +120,7 @@ private:
     bool m_bPaintDue = false;
     bool m_bProgramSetsText = false;  // an edit's text is being set by the program: no EN_CHANGE
     bool m_bEnded = false;
+    bool m_bWindowDestroyed = false;
     intptr_t m_nResult = 0;
     HICON m_hBigIcon = nullptr;
     HICON m_hSmallIcon = nullptr;

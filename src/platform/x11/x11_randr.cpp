@@ -32,6 +32,7 @@ struct X11Randr::Plan {
     Rotation rotation = RR_Rotate_0;
     std::vector<RROutput> outputs;
     int screenWidth = 0, screenHeight = 0;
+    bool start = false;  // the mode the session started in
 };
 
 namespace {
@@ -116,7 +117,26 @@ X11Randr::Result X11Randr::Switch(int width, int height, int rootWidth, int root
     if (!m_bSaved) SaveStartMode(view, rootWidth, rootHeight);
     Plan plan;
     if (!PlanSwitch(view, width, height, plan)) return Result::NoSuchMode;
-    return ApplySwitch(view.res, plan, rootWidth, rootHeight) ? Result::Switched : Result::Failed;
+    // Away from the start mode only with a guardian that knows it (should one not start, the
+    // switch goes ahead unguarded); it hears of the set-up before it is put on, so that even
+    // a death in the middle of the switch is covered.
+    if (!plan.start) {
+        CrtcSetup desktop{m_savedCrtc,     m_savedMode,   m_nSavedX,      m_nSavedY,
+                          m_savedRotation, {},            m_nSavedWidth,  m_nSavedHeight,
+                          m_nSavedMmWidth, m_nSavedMmHeight};
+        desktop.outputs.assign(m_savedOutputs.begin(), m_savedOutputs.end());
+        if (m_guardian.Start(m_pDisplay, desktop)) {
+            CrtcSetup target = desktop;
+            target.crtc = plan.crtc;
+            target.mode = plan.mode;
+            target.screenWidth = plan.screenWidth;
+            target.screenHeight = plan.screenHeight;
+            m_guardian.Expect(target);
+        }
+    }
+    const bool ok = ApplySwitch(view.res, plan, rootWidth, rootHeight);
+    if (ok && plan.start) m_guardian.Restored();
+    return ok ? Result::Switched : Result::Failed;
 }
 
 // Remembers the mode, place and screen size in force before the first switch.
@@ -141,8 +161,8 @@ void X11Randr::SaveStartMode(const View& view, int rootWidth, int rootHeight) {
 bool X11Randr::PlanSwitch(const View& view, int width, int height, Plan& plan) const {
     const XRRCrtcInfo& crtc = *view.crtcInfo;
     if (width == m_nSavedWidth && height == m_nSavedHeight && m_savedMode) {
-        plan = {m_savedCrtc,   m_savedMode,  m_nSavedX,     m_nSavedY, m_savedRotation,
-                m_savedOutputs, m_nSavedWidth, m_nSavedHeight};
+        plan = {m_savedCrtc,    m_savedMode,   m_nSavedX,      m_nSavedY, m_savedRotation,
+                m_savedOutputs, m_nSavedWidth, m_nSavedHeight, true};
     } else {
         plan = {view.outputInfo->crtc, 0, crtc.x, crtc.y, crtc.rotation,
                 std::vector<RROutput>(crtc.outputs, crtc.outputs + crtc.noutput), 0, 0};

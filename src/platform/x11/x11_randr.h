@@ -5,7 +5,10 @@
 //               CRTC); its refresh rate from the mode's timings (double scan and interlace
 //               counted); a switch to a mode the output already offers, at any rotation,
 //               the screen grown and shrunk around it under a server grab; the start mode,
-//               place, rotation and physical size put back exactly
+//               place, rotation and physical size put back exactly; a guardian process
+//               (x11_mode_guardian.h) started before the first switch away from the start
+//               mode, told each set-up put on and the return to the start mode, so that the
+//               start mode comes back even when the program dies in another one
 //   lacks:      changing the depth (X cannot while the server runs: the size switches and
 //               the depth stays the server's); making modes (a made-up mode can drive a real
 //               monitor out of its range); more than one output switched at once; RandR
@@ -16,6 +19,8 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <vector>
+
+#include "platform/x11/x11_mode_guardian.h"
 
 namespace vt {
 
@@ -59,6 +64,8 @@ private:
     Rotation m_savedRotation = RR_Rotate_0;
     std::vector<RROutput> m_savedOutputs;
     int m_nSavedWidth = 0, m_nSavedHeight = 0, m_nSavedMmWidth = 0, m_nSavedMmHeight = 0;
+    // Puts the start mode back should the program die away from it.
+    ModeGuardian m_guardian;
 };
 
 }  // namespace vt

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/x11/x11_session.h"
+
 namespace vt {
 
 // ---- the error trap ----
@@ -49,7 +51,8 @@ int64_t MonotonicClock::NowNs() {
 
 void MonotonicClock::SleepUntilNs(int64_t deadline) {
     timespec at{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    // A quit signal cuts the wait short: the run is to end, not to pace another frame.
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR && !QuitRequested()) {
     }
 }
 

@@ -50,9 +50,13 @@ void InstallSessionHandlers() {
     struct sigaction action = {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);
-    // Restart interrupted file writes; select() in the dialog loop returns early anyway.
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    // No SA_RESTART: a blocking call (an open that waits, a sleep) returns EINTR, so a quit
+    // signal is seen however the program waits.
+    action.sa_flags = 0;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM,
+                       SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT})
+        sigaction(signal, &action, nullptr);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaction(signal, &action, nullptr);
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXIOError);
 }

@@ -18,6 +18,7 @@
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_full_screen.h"
 #include "platform/x11/x11_icon.h"
+#include "platform/x11/x11_instance_lock.h"
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_process.h"
 #include "platform/x11/x11_session.h"
@@ -95,6 +96,11 @@ HWND X11Windows::FindWindowA(const char*, const char* title) {
     return reinterpret_cast<HWND>(FindNamedWindow(m_pDisplay, title));
 }
 
+BOOL X11Windows::ClaimSingleInstance(const char* name) {
+    if (!m_pInstanceLock) m_pInstanceLock = std::make_unique<X11InstanceLock>(m_pDisplay);
+    return m_pInstanceLock->Claim(name) ? TRUE : FALSE;
+}
+
 void X11Windows::ShellExecuteA(HWND, const char*, const char* file, const char*, const char*,
                                int) {
     const pid_t child = StartBrowser(file);
@@ -139,6 +145,7 @@ intptr_t X11Windows::DoModal(const DialogTemplate& tmpl, HWND parent, DialogEven
     if (!dialog->Ended()) {
         dialog->Show();
         bool focused = false;
+        bool closedForGoneWindow = false;
         while (!dialog->Ended()) {
             Fl::wait(LOOP_TICK_S);
             Fl::flush();  // draw now, so that the paint below follows the drawing at once
@@ -148,6 +155,12 @@ intptr_t X11Windows::DoModal(const DialogTemplate& tmpl, HWND parent, DialogEven
             }
             CheckQuitOutsideRun();
             vt::ReapChildren(m_children);
+            // A window destroyed under a run (PeekMessageA saw it go): nothing is left to show
+            // the dialog in, so it ends the way its close box ends it, once.
+            if (dialog->IsWindowDestroyed() && !closedForGoneWindow) {
+                closedForGoneWindow = true;
+                dialog->QueueCommand(BN_CLICKED, IDCANCEL);
+            }
             dialog->Deliver();
         }
     }
@@ -357,9 +370,17 @@ BOOL X11Windows::PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMa
     }
     if (!dialog || !dialog->Xid()) return FALSE;
     Window window = dialog->Xid();
+    XEvent event;
+    // Another client destroyed the covering window: the grabs went with it, and no key will
+    // ever reach it. End the run as a key does, so that it gives everything back.
+    if (dialog->IsWindowDestroyed() ||
+        (m_pFullScreen->Run().active && XCheckTypedWindowEvent(m_pDisplay, window, DestroyNotify, &event))) {
+        dialog->WindowDestroyed();
+        if (msg) *msg = found;
+        return TRUE;
+    }
     m_pFullScreen->RetryGrab(*dialog, GetTickCount());
 
-    XEvent event;
     while (XCheckTypedWindowEvent(m_pDisplay, window, KeyPress, &event)) {
         KeySym symbol = XLookupKeysym(&event.xkey, 0);
         if (IsSystemKey(event.xkey, symbol)) continue;  // WM_SYSKEYDOWN: not asked for

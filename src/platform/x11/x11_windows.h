@@ -6,7 +6,8 @@
 //   implements: command line and executable name from the running file; Windows/system
 //               directories (XDG config/data, made on demand; a short buffer is told the size
 //               needed); FindWindowA over top-level windows and window-manager frames, case
-//               folded; ShellExecuteA (xdg-open, no shell); exit (flushes X first); modal
+//               folded; ClaimSingleInstance (a selection the server arbitrates,
+//               x11_instance_lock); ShellExecuteA (xdg-open, no shell); exit (flushes X first); modal
 //               dialogs with nested modals and posted messages; message boxes; SetWindowPos
 //               topmost over the whole screen (a run) or not, with or without a window
 //               manager; GetWindowRect / GetClientRect, IsIconic; BeginPaint / DrawIcon /
@@ -34,6 +35,7 @@ namespace vt {
 
 class X11Dialog;
 class X11FullScreen;
+class X11InstanceLock;
 
 class X11Windows : public WindowServices {
 public:
@@ -49,6 +51,7 @@ public:
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
+    BOOL ClaimSingleInstance(const char* name) override;
     void ShellExecuteA(HWND hwnd, const char* verb, const char* file, const char* parameters,
                        const char* directory, int show) override;
     [[noreturn]] void exit(int code) override;
@@ -97,6 +100,7 @@ private:
     std::vector<pid_t> m_children;      // browsers started by ShellExecuteA, not yet reaped
     PaintContext m_paint;
     std::unique_ptr<X11FullScreen> m_pFullScreen;  // the run's state and its handling
+    std::unique_ptr<X11InstanceLock> m_pInstanceLock;  // held until the process ends
 };
 
 }  // namespace vt

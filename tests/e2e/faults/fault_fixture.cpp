@@ -1,19 +1,27 @@
 #include "fault_fixture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 namespace vt::e2e {
 
 namespace {
 
+// What a /proc file holds; empty or cut short when the process goes while it is read (a
+// stream would throw then).
 std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return text;
 }
 
 }  // namespace
@@ -54,10 +62,9 @@ Process FaultTest::StartSwitchedSaver() {
     return saver;
 }
 
-void FaultTest::ExpectDesktopBack(const std::string& after) {
-    const auto start = Clock::now();
+void FaultTest::ExpectDesktopBack(const std::string& after, Clock::time_point since) {
     const bool sized = WaitUntil([&] { return ScreenSize() == kDesktopSize; }, kRestoreTimeout, milliseconds{5});
-    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - since).count();
     EXPECT_TRUE(sized) << "after " << after << " the screen stays at " << ScreenSize().first << "x"
                        << ScreenSize().second;
     if (sized) std::cout << "the desktop's mode was back " << took << " ms after " << after << "\n";

@@ -28,7 +28,8 @@ protected:
     // "/s", seen covering the screen with plasma at 640x480. Records a fatal failure if not.
     Process StartSwitchedSaver();
     // Polls until the desktop's size and picture are back; a failure naming `after` if not.
-    void ExpectDesktopBack(const std::string& after);
+    // Says how long after `since` (the fault) the mode was back.
+    void ExpectDesktopBack(const std::string& after, Clock::time_point since = Clock::now());
     // The guardians (process ids) that watch a saver on this test's server.
     std::vector<pid_t> Guardians();
     // Every guardian seen so far, and any still there, ends.

@@ -30,6 +30,7 @@ TEST_P(SwitchedRun, DesktopComesBackAndAllEnds) {
     const Window window = SaverWindow();
     ASSERT_NE(window, None);
 
+    const auto blown = Clock::now();
     switch (c.blow) {
         case Blow::Signal: saver.Signal(c.signal); break;
         case Blow::KillClient:
@@ -47,7 +48,24 @@ TEST_P(SwitchedRun, DesktopComesBackAndAllEnds) {
     } else {
         EXPECT_NE(code, 0);
     }
-    ExpectDesktopBack(c.name);
+    ExpectDesktopBack(c.name, blown);
+    ExpectGuardiansEnd();
+}
+
+// Test from the dialog, and the covering window destroyed during the run: the run ends and
+// gives the mode back, and the dialog, which has no window left, ends as its close box would.
+TEST_F(FaultTest, TestRunWindowDestroyedEndsTheDialog) {
+    ASSERT_NO_FATAL_FAILURE(StartDesktop());
+    Process program = StartProgram({});
+    const Window dialog = WaitForNamedWindow(kDialogCaption);
+    ASSERT_NE(dialog, None);
+    ASSERT_NO_FATAL_FAILURE(ClickControl(dialog, kTestButton));
+    ASSERT_TRUE(WaitUntil([&] { return ScreenSize() == kSaverSize; }, kScreenTimeout)) << "Test did not switch";
+    const auto blown = Clock::now();
+    XDestroyWindow(Server().Dpy(), dialog);
+    XSync(Server().Dpy(), False);
+    EXPECT_EQ(ExpectExit(program, "the dialog's window destroyed"), 0);
+    ExpectDesktopBack("the dialog's window destroyed", blown);
     ExpectGuardiansEnd();
 }
 

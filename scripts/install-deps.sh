@@ -7,13 +7,14 @@ set -euo pipefail
 PACKAGES=(
   g++ cmake make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
-  libx11-dev libxext-dev libxrandr-dev libxdamage-dev libfltk1.3-dev
+  libx11-dev libxext-dev libxrandr-dev libxdamage-dev libxcomposite-dev libfltk1.3-dev
   xvfb xdotool xauth
 )
 # With --tests also what only the tests use: the real screen-saver daemon for the hack, and the
 # checkers of the installed files and of the Debian package (dpkg-shlibdeps, lintian, ...).
 if [ "${1:-}" = "--tests" ]; then
-  PACKAGES+=(xscreensaver lintian appstream desktop-file-utils dpkg-dev file man-db)
+  PACKAGES+=(xscreensaver lintian appstream desktop-file-utils dpkg-dev file man-db
+             openbox picom libgl1-mesa-dri libglx-mesa0)
 fi
 
 missing=()

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
     // After the display services are made, so that these handlers are the ones in force.
     vt::InstallSessionHandlers();
     vt::X11Windows win(fl_display, argc, argv);
+    win.PutRunFramesThrough(gdi);
     vt::PlatformScope platform(win, gdi);
     // Nothing of ours throws, but an allocation can fail (a frame buffer for a huge desktop).
     // Catching here unwinds the run's objects, so the display mode is given back; an exception

@@ -15,6 +15,7 @@
 #include "platform/x11/x11_colour_map.h"
 #include "platform/x11/x11_convert.h"
 #include "platform/x11/x11_frame_blocks.h"
+#include "platform/x11/x11_frame_target.h"
 #include "platform/x11/x11_randr.h"
 #include "platform/x11/x11_screen_image.h"
 
@@ -76,6 +77,7 @@ struct X11Display::State {
     std::unique_ptr<X11ColourMap> colours;
     std::unique_ptr<X11ScreenImage> image;
     std::unique_ptr<X11FrameBlocks> blocks;  // frame buffers' pixels, shared with the server
+    std::unique_ptr<X11FrameTarget> target;  // the root, or a run's window under a compositor
     int64_t directPuts = 0;                  // frames that went out of their block as they were
     std::unique_ptr<X11Randr> randr;
 
@@ -146,7 +148,11 @@ bool X11Display::State::PutToScreen(const DcData& dc, const PixelView& source, c
     const PixelConverter* converter = ConverterFor(source.layout, ScreenLayout());
     if (!converter || !image->Ensure(r.w, r.h, rootWidth, rootHeight)) return false;
     if (pacing) WaitForShowTime(pacer, *clock);
-    return image->Put(root, dc.gc, source, r, *converter, colours->SwapBytes());
+    const X11FrameTarget::Place place = target->Resolve();
+    BlitRect at = r;
+    at.dx -= place.x;
+    at.dy -= place.y;
+    return image->Put(place.drawable, dc.gc, source, at, *converter, colours->SwapBytes());
 }
 
 // A frame whose pixels lie in a block shared with the server, top row first, in the screen's
@@ -159,8 +165,9 @@ bool X11Display::State::PutBlockToScreen(const DcData& dc, const PixelView& sour
     XImage* frame = blocks->ImageOver(source.top, source.width, source.height, source.step);
     if (!frame) return false;
     if (pacing) WaitForShowTime(pacer, *clock);
-    XShmPutImage(display, root, dc.gc, frame, r.sx, r.sy, r.dx, r.dy, static_cast<unsigned>(r.w),
-                 static_cast<unsigned>(r.h), False);
+    const X11FrameTarget::Place place = target->Resolve();
+    XShmPutImage(display, place.drawable, dc.gc, frame, r.sx, r.sy, r.dx - place.x, r.dy - place.y,
+                 static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), False);
     XSync(display, False);
     ++directPuts;
     return true;
@@ -195,6 +202,7 @@ X11Display::X11Display(_XDisplay* display) : m_pState(std::make_unique<State>())
     s.blocks = std::make_unique<X11FrameBlocks>(display, DefaultVisual(display, s.screen),
                                                 DefaultDepth(display, s.screen),
                                                 XShmQueryExtension(display));
+    s.target = std::make_unique<X11FrameTarget>(display, s.screen);
     s.randr = std::make_unique<X11Randr>(display);
     s.MeasureRoot();
     s.MeasureRefresh();
@@ -239,6 +247,8 @@ int X11Display::FrameBlockSegment(const void* pointer) const {
 }
 
 int64_t X11Display::DirectPuts() const { return m_pState->directPuts; }
+
+X11FrameTarget* X11Display::FrameTarget() { return m_pState->target.get(); }
 
 // ---- device contexts ----
 
@@ -479,12 +489,14 @@ BOOL X11Display::TextOutA(HDC handle, int x, int y, const char* text, int length
         return FALSE;
     }
     if (length == 0) return TRUE;
-    const int baseline = y + dc->data.ascent;
+    // Text goes where the frames go, so that it shows over them under a compositor too.
+    const X11FrameTarget::Place place = s.target->Resolve();
+    const int baseline = y + dc->data.ascent - place.y;
     if (dc->data.bkMode == TRANSPARENT) {
-        XDrawString(s.display, s.root, dc->data.gc, x, baseline, text, length);
+        XDrawString(s.display, place.drawable, dc->data.gc, x - place.x, baseline, text, length);
     } else {
         XSetBackground(s.display, dc->data.gc, s.colours->PixelOf(0xFFFFFF));
-        XDrawImageString(s.display, s.root, dc->data.gc, x, baseline, text, length);
+        XDrawImageString(s.display, place.drawable, dc->data.gc, x - place.x, baseline, text, length);
     }
     XFlush(s.display);
     return TRUE;

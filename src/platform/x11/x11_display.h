@@ -22,6 +22,9 @@
 //               (AllocFrameBlock; x11_frame_blocks), so a frame in the screen's own layout goes
 //               out with no conversion and no copy; other layouts, a server without MIT-SHM or
 //               a remote one are converted into the screen image as before
+//   compositor: while a compositing manager runs, a run's frames and text go into the
+//               window covering the screen (which the manager shows) instead of the root;
+//               copies from and to the screen with BitBlt stay on the root
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,8 @@
 struct _XDisplay;
 
 namespace vt {
+
+class X11FrameTarget;
 
 class X11Display final : public DisplayServices {
 public:
@@ -87,6 +92,9 @@ public:
     // How many puts went out of a frame block as they were, with no conversion (for tests and
     // benchmarks).
     int64_t DirectPuts() const;
+    // Where puts and text on the screen DC land during a run (x11_frame_target); nullptr
+    // without a display. The window side tells it the run's covering window.
+    X11FrameTarget* FrameTarget();
 
     struct State;
 

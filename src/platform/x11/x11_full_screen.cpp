@@ -4,6 +4,7 @@
 #include <FL/Fl_Window.H>
 
 #include "platform/x11/x11_dialogs.h"
+#include "platform/x11/x11_frame_target.h"
 #include "platform/x11/x11_session.h"
 #include "platform/x11/x11_window_manager.h"
 
@@ -45,6 +46,7 @@ void X11FullScreen::Cover(X11Dialog& dialog, int x, int y, int cx, int cy, uint3
                           static_cast<unsigned>(cy));
     }
     XRaiseWindow(m_pDisplay, window);
+    if (m_pTarget) m_pTarget->Follow(window);
     Grab(dialog, nowMs);
     if (!m_run.active) ForgetRunErrors();  // only the run's own errors end it
     m_run.active = true;
@@ -77,6 +79,7 @@ void X11FullScreen::RetryGrab(X11Dialog& dialog, uint32_t nowMs) {
 
 void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
     Window window = dialog.Xid();
+    if (m_pTarget) m_pTarget->Follow(0);
     XUngrabKeyboard(m_pDisplay, CurrentTime);
     XUngrabPointer(m_pDisplay, CurrentTime);
     m_run.grabbed = false;

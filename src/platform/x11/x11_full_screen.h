@@ -8,7 +8,9 @@
 //               another client holds a grab, and never held by halves; an invisible cursor on
 //               the window and the grab; the run's clicks, moves and sizes kept from FLTK
 //               afterwards; FLTK told the geometry it missed; the X errors seen before the
-//               run forgotten when it starts (those during it end it, x11_session)
+//               run forgotten when it starts (those during it end it, x11_session); the
+//               covering window handed to the display side, which draws the run's frames
+//               into it while a compositor runs (x11_frame_target)
 //   lacks:      a real "topmost" level (X has none: the window is raised once, or the manager
 //               asked); covering more than the default screen; a manager that ignores the
 //               full-screen request leaves its panels above the run
@@ -22,6 +24,7 @@
 namespace vt {
 
 class X11Dialog;
+class X11FrameTarget;
 
 // Everything a run changes on its way, in one place: one run at a time, on the dialog that
 // covers the screen. The cursor's state lives here too, since it is the run that hides it.
@@ -44,6 +47,9 @@ public:
     X11FullScreen& operator=(const X11FullScreen&) = delete;
 
     const X11RunState& Run() const { return m_run; }
+    // Where the display side puts frames: told the covering window for each run (nullptr:
+    // frames stay on the root).
+    void FollowWith(X11FrameTarget* target) { m_pTarget = target; }
 
     // The dialog over the whole screen (x, y, cx, cy, as SetWindowPos was asked), above
     // everything, holding keyboard and pointer: a run starts.
@@ -67,6 +73,7 @@ private:
     void DropRunEvents(Window window, bool sizesToo);
 
     Display* m_pDisplay;
+    X11FrameTarget* m_pTarget = nullptr;
     X11RunState m_run;
 };
 

@@ -16,6 +16,7 @@
 
 #include "platform/common/window_answers.h"
 #include "platform/x11/x11_dialogs.h"
+#include "platform/x11/x11_display.h"
 #include "platform/x11/x11_full_screen.h"
 #include "platform/x11/x11_icon.h"
 #include "platform/x11/x11_instance_lock.h"
@@ -61,6 +62,10 @@ X11Windows::X11Windows(Display* display, int argc, char** argv)
     m_strExePath = RunningFile(argc > 0 ? argv[0] : nullptr);
     m_strCommandLine = QuoteArgument(m_strExePath);
     for (int i = 1; i < argc; ++i) m_strCommandLine += ' ' + QuoteArgument(argv[i]);
+}
+
+void X11Windows::PutRunFramesThrough(X11Display& display) {
+    m_pFullScreen->FollowWith(display.FrameTarget());
 }
 
 X11Windows::~X11Windows() = default;

@@ -34,6 +34,7 @@ typedef struct _XDisplay Display;
 namespace vt {
 
 class X11Dialog;
+class X11Display;
 class X11FullScreen;
 class X11InstanceLock;
 
@@ -44,6 +45,10 @@ public:
     ~X11Windows() override;
     X11Windows(const X11Windows&) = delete;
     X11Windows& operator=(const X11Windows&) = delete;
+
+    // The display side that draws the runs' frames: told each run's covering window, so that
+    // under a compositor the frames go where the compositor shows them.
+    void PutRunFramesThrough(X11Display& display);
 
     const char* GetCommandLineA() override;
     std::string GetExeName() override;

@@ -193,7 +193,8 @@ bool SaverDiedSwitched(Display* display, CrtcSetup& target) {
         XSync(display, False);
         if (restored) {
             static const char message[] =
-                "velvet-tide: the saver ended without restoring the display mode; its guardian put the desktop's mode back\n";
+                "velvet-tide: the saver ended without restoring the display mode; "
+                "its guardian put the desktop's mode back\n";
             ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
             (void)written;
         }

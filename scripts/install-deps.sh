@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Velvet Tide needs to build and run (and with --tests, to test),
 # when any is missing.
-# Root runs apt-get directly; anyone else through sudo.
 set -euo pipefail
 
 PACKAGES=(
@@ -17,14 +16,4 @@ if [ "${1:-}" = "--tests" ]; then
              openbox picom libgl1-mesa-dri libglx-mesa0)
 fi
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then SUDO=(); else SUDO=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${SUDO[@]}" apt-get update -qq
-"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+exec bash "$(dirname "$0")/install-missing.sh" "${PACKAGES[@]}"

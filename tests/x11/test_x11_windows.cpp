@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
 #include "app/role_decision.h"
 #include "platform/x11/x11_windows.h"
 #include "xvfb_server.h"
@@ -37,27 +38,7 @@ constexpr const char* PRINT_NAMES = "--print-names";
 
 // ---- environment ----
 
-// Sets (or, with nullopt, removes) an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using test::ScopedEnv;
 
 class TempDir {
 public:

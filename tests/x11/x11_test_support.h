@@ -9,25 +9,12 @@
 #include <vector>
 
 #include "platform/win_types.h"
+#include "support/dib_header.h"
 #include "xvfb_server.h"
 
 namespace vt::x11test {
 
-inline BITMAPINFO Header(int width, int height, int depth) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = 40;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = static_cast<WORD>((depth + 3) & 0x3C);
-    info.bmiHeader.biCompression = depth == 16 ? BI_BITFIELDS : BI_RGB;
-    if (depth == 16) {
-        info.bmiColors[0] = 0xF800;
-        info.bmiColors[1] = 0x07E0;
-        info.bmiColors[2] = 0x001F;
-    }
-    return info;
-}
+using test::Header;
 
 inline int DibStride(int width, int depth) { return (width * ((depth + 3) & 0x3C) / 8 + 3) & ~3; }
 

@@ -19,6 +19,9 @@ struct Win32Windows::State {
     ::PAINTSTRUCT paint{};
     // The control whose text the program is setting: its EN_CHANGE is not the user's.
     ::HWND settingText = nullptr;
+    // The single-instance mutex, held open while these services live, which is the life of
+    // the process (the system lets go of it when the process ends, however it ends).
+    ::HANDLE instanceLock = nullptr;
 };
 
 namespace {
@@ -98,7 +101,9 @@ Win32Windows::Win32Windows() : m_pState(std::make_unique<State>()) {
     ::InitCommonControlsEx(&controls);
 }
 
-Win32Windows::~Win32Windows() = default;
+Win32Windows::~Win32Windows() {
+    if (m_pState->instanceLock) ::CloseHandle(m_pState->instanceLock);
+}
 
 // ---- process and start-up ----
 
@@ -130,6 +135,21 @@ BOOL Win32Windows::Enable3dControlsStatic() { return TRUE; }
 
 HWND Win32Windows::FindWindowA(const char* className, const char* title) {
     return FromWin(::FindWindowA(className, title));
+}
+
+// Creating a named mutex is atomic: of two copies started at the same moment, exactly one makes
+// it and the other is told it already exists. A mutex that cannot be made at all decides
+// nothing, and the window lookup alone stands.
+BOOL Win32Windows::ClaimSingleInstance(const char* name) {
+    if (m_pState->instanceLock) return TRUE;  // this process holds it already
+    ::HANDLE mutex = ::CreateMutexA(nullptr, FALSE, name);
+    if (!mutex) return TRUE;
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(mutex);
+        return FALSE;
+    }
+    m_pState->instanceLock = mutex;
+    return TRUE;
 }
 
 void Win32Windows::ShellExecuteA(HWND hwnd, const char* verb, const char* file,

@@ -3,7 +3,8 @@
 // (dialog_resource.h) by DialogBoxIndirectParamA.
 //
 //   implements: GetCommandLineA, the executable's name (GetModuleFileNameA without folder and
-//               extension), GetSystemDirectoryA, GetWindowsDirectoryA, FindWindowA,
+//               extension), GetSystemDirectoryA, GetWindowsDirectoryA, FindWindowA, the
+//               single-instance lock (a named mutex held until the process ends),
 //               ShellExecuteA, exit; modal dialogs with WM_INITDIALOG, WM_COMMAND (Enter,
 //               Escape and the close box as the system sends them), WM_PAINT and
 //               WM_QUERYDRAGICON delivered to the dialog base, centred as the framework
@@ -38,6 +39,7 @@ public:
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
+    BOOL ClaimSingleInstance(const char* name) override;
     void ShellExecuteA(HWND hwnd, const char* verb, const char* file, const char* parameters,
                        const char* directory, int show) override;
     [[noreturn]] void exit(int code) override;

@@ -6,7 +6,8 @@
 #
 #   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
 #
-# Default sizes: 1920x1080x24 3840x2160x24. Pin it (taskset -c N) for steadier figures.
+# Default sizes: 1920x1080x24 3840x2160x24. VT_SAVER_CPU=N runs the saver alone on core N (the
+# server and the counter stay free to run elsewhere), as "one core" in the figures means.
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-10}"
@@ -51,7 +52,11 @@ for size in "${sizes[@]}"; do
   "$counter" "$seconds" --wait-first 30 > "$work/count" &
   counter_pid=$!
   sleep 0.2
-  "$saver" /s &
+  if [ -n "${VT_SAVER_CPU:-}" ]; then
+    taskset -c "$VT_SAVER_CPU" "$saver" /s &
+  else
+    "$saver" /s &
+  fi
   saver_pid=$!
   pids+=("$saver_pid")
   # The counter's window opens at the saver's first frame; the CPU window opens just after

@@ -8,7 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build-windows.sh build-windows
-(cd build-windows && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+# A test program under Wine spends most of its second waiting for its session to start, so three
+# run per core.
+(cd build-windows && ctest --output-on-failure -j"$(($(nproc) * 3))" --timeout 300)
 
 
 # The end-to-end tests are Linux programs (Xvfb, xdotool, the screen read back) that start the

@@ -4,7 +4,9 @@
 #include "wine_fixture.h"
 #include "plasma_checks.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 
 namespace vt::e2e {
 namespace {
@@ -20,11 +22,21 @@ TEST_P(WineFrameRate, FromFiveToSixSeconds) {
     ASSERT_TRUE(StartSaver(program, desktop));
     const auto started = Clock::now();
     auto since = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(); };
-    // The text counts as shown when two different frames hold the same white pixels in its
-    // band, and as gone once several later frames lack them for a while.
+    // The text is the white pixels of its band that stay put over four different frames in a
+    // row (the plasma's own whites move: at 16 bits every colour near white shows as white, so
+    // the band's whites as a whole are seldom the same twice). Once found it counts as shown
+    // while nearly all of those pixels are white, and as gone once several later frames lack
+    // them for a while.
     std::optional<ScreenPicture> previous;
+    std::vector<std::pair<long, std::vector<int>>> recent;  // (time, whites) of the last frames
+    std::vector<int> text;
     long shownAt = -1, goneAt = -1, missingSince = -1;
     int missingFrames = 0;
+    auto intersect = [](const std::vector<int>& a, const std::vector<int>& b) {
+        std::vector<int> both;
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+        return both;
+    };
     WaitUntil(
         [&] {
             auto picture = Server().Grab();
@@ -32,11 +44,19 @@ TEST_P(WineFrameRate, FromFiveToSixSeconds) {
             const long now = since();
             if (previous && previous->raw != picture->raw) {
                 const auto whites = FrameRateBandWhites(*picture);
-                if (whites.size() >= kTextPixels && whites == FrameRateBandWhites(*previous)) {
-                    if (shownAt < 0) shownAt = now;
+                if (text.empty()) {
+                    recent.emplace_back(now, whites);
+                    if (recent.size() > 4) recent.erase(recent.begin());
+                    std::vector<int> steady = recent.front().second;
+                    for (const auto& seen : recent) steady = intersect(steady, seen.second);
+                    if (recent.size() == 4 && steady.size() >= kTextPixels) {
+                        text = steady;
+                        shownAt = recent.front().first;
+                    }
+                } else if (intersect(text, whites).size() * 10 >= text.size() * 9) {
                     missingSince = -1;
                     missingFrames = 0;
-                } else if (shownAt >= 0) {
+                } else {
                     if (missingSince < 0) missingSince = now;
                     if (++missingFrames >= 5 && now - missingSince >= 300) goneAt = missingSince;
                 }

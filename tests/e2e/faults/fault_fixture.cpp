@@ -56,9 +56,17 @@ Process FaultTest::StartSwitchedSaver() {
         return differing >= points * 95 / 100;
     });
     if (!plasma) ADD_FAILURE() << "no plasma at 640x480; the screen is " << ScreenSize().first << "x" << ScreenSize().second;
-    for (pid_t guardian : Guardians())
-        if (std::find(m_guardiansSeen.begin(), m_guardiansSeen.end(), guardian) == m_guardiansSeen.end())
-            m_guardiansSeen.push_back(guardian);
+    // The guardian is forked before the switch but takes its own name a moment later, once it
+    // has left the saver's process group and session: on a loaded machine that moment can
+    // come after the first frame.
+    WaitUntil(
+        [&] {
+            for (pid_t guardian : Guardians())
+                if (std::find(m_guardiansSeen.begin(), m_guardiansSeen.end(), guardian) == m_guardiansSeen.end())
+                    m_guardiansSeen.push_back(guardian);
+            return !m_guardiansSeen.empty();
+        },
+        kWindowTimeout, milliseconds{10});
     return saver;
 }
 

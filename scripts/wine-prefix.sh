@@ -16,31 +16,46 @@ VT_WINE_LOADER=${VT_WINE_LOADER:-/usr/lib/wine/wine64}
 VT_WINESERVER=${VT_WINESERVER:-/usr/lib/wine/wineserver}
 export WINEDEBUG=-all
 
+# One attempt at making the template in $1; its output goes to $2. True when the prefix is whole.
+vt_wine_make_template() {
+  local template=$1 log=$2
+  rm -rf "$template"
+  {
+    WINEPREFIX=$template "$VT_WINE_LOADER" wineboot -i
+    WINEPREFIX=$template "$VT_WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' \
+      /v Managed /t REG_SZ /d N /f
+    # The registry reaches the disk when the server ends.
+    WINEPREFIX=$template "$VT_WINESERVER" -w
+  } </dev/null >"$log" 2>&1
+  [ -f "$template/drive_c/windows/system32/kernel32.dll" ] && [ -d "$template/drive_c/windows/winsxs" ] &&
+    grep -q '"Managed"="N"' "$template/user.reg" 2>/dev/null
+}
+
 vt_wine_template() {
   local root=$1 template=$1/template
   mkdir -p "$root"
   (
     flock 9
     if [ ! -f "$template/.vt-ready" ]; then
-      rm -rf "$template"
-      WINEPREFIX=$template "$VT_WINE_LOADER" wineboot -i >/dev/null 2>&1
-      WINEPREFIX=$template "$VT_WINE_LOADER" reg add 'HKCU\Software\Wine\X11 Driver' \
-        /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-      # The registry reaches the disk when the server ends.
-      WINEPREFIX=$template "$VT_WINESERVER" -w
-      grep -q '"Managed"="N"' "$template/user.reg" || {
-        echo "wine-prefix: the template prefix in $template did not take Managed=N" >&2
-        exit 1
-      }
+      # A first start that is cut short leaves half a prefix: it is made again, twice at most.
+      for attempt in 1 2 3; do
+        vt_wine_make_template "$template" "$root/template.log" && break
+        if [ "$attempt" = 3 ]; then
+          echo "wine-prefix: no whole prefix could be made in $template; the last attempt said:" >&2
+          cat "$root/template.log" >&2
+          exit 1
+        fi
+        echo "wine-prefix: the prefix in $template came out incomplete; making it again" >&2
+      done
       touch "$template/.vt-ready"
     fi
-  ) 9>"$root/template.lock"
+  ) 9>"$root/template.lock" || return 1
   echo "$template"
 }
 
 vt_wine_copy() {
   local root=$1 dest=$2 template
-  template=$(vt_wine_template "$root")
+  template=$(vt_wine_template "$root") || return 1
   mkdir -p "$dest"
   (cd "$template" && tar --exclude=./drive_c/windows/system32 --exclude=./drive_c/windows/winsxs \
     --exclude=./.vt-ready -cf - .) | tar -C "$dest" -xf -

@@ -22,14 +22,19 @@ TEST_P(WineFrameRate, FromFiveToSixSeconds) {
     ASSERT_TRUE(StartSaver(program, desktop));
     const auto started = Clock::now();
     auto since = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(); };
-    // The text is the white pixels of its band that stay put over four different frames in a
-    // row (the plasma's own whites move: at 16 bits every colour near white shows as white, so
-    // the band's whites as a whole are seldom the same twice). Once found it counts as shown
-    // while nearly all of those pixels are white, and as gone once several later frames lack
-    // them for a while.
+    // The text is the white pixels of its band that stay put: found as the whites four
+    // different frames in a row share, and taken for the text once nearly all of them stay
+    // white over the next 20 frames (the plasma's own whites drift: at 16 bits every colour near
+    // white shows as white, and a patch of it may hold still for a few frames). From then on it
+    // counts as shown while nearly all of those pixels are white, and as gone once ten later
+    // frames over half a second lack them (a busy machine may hold the program between a frame
+    // and its text).
+    constexpr int kConfirmFrames = 20;
     std::optional<ScreenPicture> previous;
     std::vector<std::pair<long, std::vector<int>>> recent;  // (time, whites) of the last frames
-    std::vector<int> text;
+    std::vector<int> candidate;
+    long candidateAt = -1;
+    int confirmed = 0;
     long shownAt = -1, goneAt = -1, missingSince = -1;
     int missingFrames = 0;
     auto intersect = [](const std::vector<int>& a, const std::vector<int>& b) {
@@ -44,21 +49,31 @@ TEST_P(WineFrameRate, FromFiveToSixSeconds) {
             const long now = since();
             if (previous && previous->raw != picture->raw) {
                 const auto whites = FrameRateBandWhites(*picture);
-                if (text.empty()) {
+                const bool present =
+                    !candidate.empty() && intersect(candidate, whites).size() * 10 >= candidate.size() * 9;
+                if (candidate.empty()) {
                     recent.emplace_back(now, whites);
                     if (recent.size() > 4) recent.erase(recent.begin());
                     std::vector<int> steady = recent.front().second;
                     for (const auto& seen : recent) steady = intersect(steady, seen.second);
                     if (recent.size() == 4 && steady.size() >= kTextPixels) {
-                        text = steady;
-                        shownAt = recent.front().first;
+                        candidate = steady;
+                        candidateAt = recent.front().first;
+                        confirmed = 0;
                     }
-                } else if (intersect(text, whites).size() * 10 >= text.size() * 9) {
+                } else if (shownAt < 0) {
+                    if (!present) {
+                        candidate.clear();  // a patch of plasma: look again
+                        recent.clear();
+                    } else if (++confirmed >= kConfirmFrames) {
+                        shownAt = candidateAt;
+                    }
+                } else if (present) {
                     missingSince = -1;
                     missingFrames = 0;
                 } else {
                     if (missingSince < 0) missingSince = now;
-                    if (++missingFrames >= 5 && now - missingSince >= 300) goneAt = missingSince;
+                    if (++missingFrames >= 10 && now - missingSince >= 500) goneAt = missingSince;
                 }
             }
             previous = std::move(picture);

@@ -69,21 +69,20 @@ void X11FrameBlocks::Free(void* pointer) {
     m_blocks.erase(it);
 }
 
-X11FrameBlocks::Block* X11FrameBlocks::Find(const void* pointer, size_t length) {
+// The block that holds all `length` bytes from `pointer` (a single byte for SegmentOf).
+X11FrameBlocks::Block* X11FrameBlocks::Find(const void* pointer, size_t length) const {
     const auto* p = static_cast<const char*>(pointer);
-    for (auto& block : m_blocks) {
+    for (const auto& block : m_blocks) {
         const char* start = block->info.shmaddr;
-        if (p >= start && p <= start + block->bytes && length <= static_cast<size_t>(start + block->bytes - p))
+        if (p >= start && p < start + block->bytes && length <= static_cast<size_t>(start + block->bytes - p))
             return block.get();
     }
     return nullptr;
 }
 
 int X11FrameBlocks::SegmentOf(const void* pointer) const {
-    const auto* p = static_cast<const char*>(pointer);
-    for (const auto& block : m_blocks)
-        if (p >= block->info.shmaddr && p < block->info.shmaddr + block->bytes) return block->info.shmid;
-    return -1;
+    const Block* block = Find(pointer, 1);
+    return block ? block->info.shmid : -1;
 }
 
 XImage* X11FrameBlocks::ImageOver(const uint8_t* pixels, int width, int rows, long stride) {

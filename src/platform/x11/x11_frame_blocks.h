@@ -48,7 +48,7 @@ private:
         size_t bytes = 0;
         XImage* image = nullptr;  // the header ImageOver made last for this block
     };
-    Block* Find(const void* pointer, size_t length);
+    Block* Find(const void* pointer, size_t length) const;
     void Release(Block& block);
 
     Display* m_pDisplay;

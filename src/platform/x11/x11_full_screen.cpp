@@ -23,7 +23,9 @@ X11FullScreen::~X11FullScreen() {
 
 void X11FullScreen::Cover(X11Dialog& dialog, int x, int y, int cx, int cy, uint32_t nowMs) {
     Window window = dialog.Xid();
-    if (WindowManagerRunning(m_pDisplay)) {
+    if (m_run.overRedirect || (!m_run.wmFullscreen && WindowManagerRunning(m_pDisplay) && SpansMonitors(m_pDisplay))) {
+        if (!m_run.overRedirect) CoverAcrossMonitors(window);
+    } else if (WindowManagerRunning(m_pDisplay)) {
         // A manager keeps windows out of the area of its panels; full screen is the way past.
         // It also remembers the geometry to return to.
         if (!m_run.wmFullscreen) {
@@ -87,7 +89,10 @@ void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
         XUndefineCursor(m_pDisplay, window);
         m_run.cursorHidden = false;
     }
-    if (m_run.wmFullscreen) {
+    if (m_run.overRedirect) {
+        HandBackToManager(window, x, y, cx, cy);
+        DropRunEvents(window, true);
+    } else if (m_run.wmFullscreen) {
         // The manager puts the window back where it was before full screen.
         RequestWmState(m_pDisplay, window, false, "_NET_WM_STATE_FULLSCREEN",
                        "_NET_WM_STATE_ABOVE");
@@ -110,6 +115,39 @@ void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
         if (fl.x() != x || fl.y() != y || fl.w() != cx || fl.h() != cy) fl.resize(x, y, cx, cy);
     }
     m_run.active = false;
+}
+
+// A manager's full screen fills one monitor. A window it does not manage (override-redirect)
+// goes where it is put, above the managed ones, so it can cover them all. The root's size
+// rather than the run's oversized rectangle: a compositor keeps a picture of each window's
+// whole area. ICCCM lets a window be taken back only by withdrawing and mapping it again.
+void X11FullScreen::CoverAcrossMonitors(Window window) {
+    Window root;
+    int rx, ry;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &rx, &ry, &width, &height, &border, &depth))
+        return;
+    XWithdrawWindow(m_pDisplay, window, DefaultScreen(m_pDisplay));
+    XSync(m_pDisplay, False);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(m_pDisplay, window, CWOverrideRedirect, &attributes);
+    XMoveResizeWindow(m_pDisplay, window, 0, 0, width, height);
+    XMapRaised(m_pDisplay, window);
+    XSync(m_pDisplay, False);
+    m_run.overRedirect = true;
+}
+
+void X11FullScreen::HandBackToManager(Window window, int x, int y, int cx, int cy) {
+    XUnmapWindow(m_pDisplay, window);
+    XSync(m_pDisplay, False);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = False;
+    XChangeWindowAttributes(m_pDisplay, window, CWOverrideRedirect, &attributes);
+    XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
+    XMapWindow(m_pDisplay, window);
+    XSync(m_pDisplay, False);
+    m_run.overRedirect = false;
 }
 
 // What the run left in the queue for the window and must not reach FLTK: the sizes it went

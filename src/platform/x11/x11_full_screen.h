@@ -10,7 +10,10 @@
 //               afterwards; FLTK told the geometry it missed; the X errors seen before the
 //               run forgotten when it starts (those during it end it, x11_session); the
 //               covering window handed to the display side, which draws the run's frames
-//               into it while a compositor runs (x11_frame_target)
+//               into it while a compositor runs (x11_frame_target); a screen that spans
+//               several monitors under a manager (whose full screen fills one: sway's
+//               Xwayland) covered by the window taken from the manager for the run
+//               (override-redirect, the root's size) and handed back after
 //   lacks:      a real "topmost" level (X has none: the window is raised once, or the manager
 //               asked); covering more than the default screen; a manager that ignores the
 //               full-screen request leaves its panels above the run
@@ -31,6 +34,7 @@ class X11FrameTarget;
 struct X11RunState {
     bool active = false;        // a dialog covers the screen: a run owns the display
     bool wmFullscreen = false;  // the window manager was asked for full screen
+    bool overRedirect = false;  // over several monitors: the window taken from the manager
     bool grabbed = false;       // keyboard and pointer are grabbed on the covering window
     bool cursorHidden = false;  // SetCursor(NULL) is in force
     Cursor invisibleCursor = 0;
@@ -69,6 +73,8 @@ public:
 
 private:
     void Grab(X11Dialog& dialog, uint32_t nowMs);
+    void CoverAcrossMonitors(Window window);
+    void HandBackToManager(Window window, int x, int y, int cx, int cy);
     void ApplyCursor(X11Dialog& dialog);
     void DropRunEvents(Window window, bool sizesToo);
 

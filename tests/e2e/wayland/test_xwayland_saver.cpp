@@ -28,7 +28,7 @@ struct RunCase {
     Ending ending;
 };
 
-class XwaylandSaver : public ::testing::TestWithParam<RunCase> {
+class XwaylandRun : public ::testing::TestWithParam<RunCase> {
 protected:
     void SetUp() override {
         m_sway = std::make_unique<SwaySession>(kTwoOutputs);
@@ -110,7 +110,7 @@ protected:
     std::vector<OutputInfo> m_outputs;
 };
 
-TEST_P(XwaylandSaver, CoversEveryOutputAndEndsAsAsked) {
+TEST_P(XwaylandRun, CoversAllOutputs) {
     if (GetParam().start == Start::SAVER) {
         const std::vector<ScreenPicture> desktop = SteadyOutputs();
         Process program = Start({"/s"});
@@ -143,9 +143,9 @@ TEST_P(XwaylandSaver, CoversEveryOutputAndEndsAsAsked) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Runs, XwaylandSaver,
+    Runs, XwaylandRun,
     ::testing::Values(RunCase{"SaverKey", Start::SAVER, kDefaultSettings, Ending::KEY},
-                      RunCase{"SaverModeRefusedPointer", Start::SAVER, kAsksForAModeSwitch, Ending::POINTER_MOTION},
+                      RunCase{"SaverNoModePointer", Start::SAVER, kAsksForAModeSwitch, Ending::POINTER_MOTION},
                       RunCase{"TestButtonKey", Start::TEST_BUTTON, kDefaultSettings, Ending::KEY}),
     [](const ::testing::TestParamInfo<RunCase>& info) { return std::string(info.param.name); });
 

@@ -13,6 +13,14 @@ namespace vt {
 namespace {
 
 constexpr uint32_t GRAB_RETRY_MS = 250;
+constexpr uint32_t COVER_CHECK_MS = 100;
+
+bool RootSize(Display* display, unsigned& width, unsigned& height) {
+    Window root;
+    int x, y;
+    unsigned border, depth;
+    return XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
+}
 constexpr long POINTER_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
@@ -79,6 +87,20 @@ void X11FullScreen::RetryGrab(X11Dialog& dialog, uint32_t nowMs) {
         Grab(dialog, nowMs);
 }
 
+void X11FullScreen::HoldCover(X11Dialog& dialog, uint32_t nowMs) {
+    if (!m_run.active || !m_run.overRedirect || nowMs - m_run.lastCoverCheckMs < COVER_CHECK_MS) return;
+    m_run.lastCoverCheckMs = nowMs;
+    XWindowAttributes attributes{};
+    unsigned width, height;
+    if (!XGetWindowAttributes(m_pDisplay, dialog.Xid(), &attributes) || !RootSize(m_pDisplay, width, height)) return;
+    if (attributes.x == 0 && attributes.y == 0 && attributes.width == static_cast<int>(width) &&
+        attributes.height == static_cast<int>(height))
+        return;
+    XMoveResizeWindow(m_pDisplay, dialog.Xid(), 0, 0, width, height);
+    XRaiseWindow(m_pDisplay, dialog.Xid());
+    XFlush(m_pDisplay);
+}
+
 void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
     Window window = dialog.Xid();
     if (m_pTarget) m_pTarget->Follow(0);
@@ -122,11 +144,8 @@ void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
 // rather than the run's oversized rectangle: a compositor keeps a picture of each window's
 // whole area. ICCCM lets a window be taken back only by withdrawing and mapping it again.
 void X11FullScreen::CoverAcrossMonitors(Window window) {
-    Window root;
-    int rx, ry;
-    unsigned width, height, border, depth;
-    if (!XGetGeometry(m_pDisplay, DefaultRootWindow(m_pDisplay), &root, &rx, &ry, &width, &height, &border, &depth))
-        return;
+    unsigned width, height;
+    if (!RootSize(m_pDisplay, width, height)) return;
     XWithdrawWindow(m_pDisplay, window, DefaultScreen(m_pDisplay));
     XSync(m_pDisplay, False);
     XSetWindowAttributes attributes{};

@@ -35,6 +35,7 @@ struct X11RunState {
     bool active = false;        // a dialog covers the screen: a run owns the display
     bool wmFullscreen = false;  // the window manager was asked for full screen
     bool overRedirect = false;  // over several monitors: the window taken from the manager
+    uint32_t lastCoverCheckMs = 0;
     bool grabbed = false;       // keyboard and pointer are grabbed on the covering window
     bool cursorHidden = false;  // SetCursor(NULL) is in force
     Cursor invisibleCursor = 0;
@@ -63,6 +64,10 @@ public:
     void Uncover(X11Dialog& dialog, int x, int y, int cx, int cy);
     // During a run whose grab failed: tries again once a quarter of a second has passed.
     void RetryGrab(X11Dialog& dialog, uint32_t nowMs);
+    // During a run over several monitors: a window manager may still carry out a request of
+    // the window's managed days after it was taken (sway moves it back to where it was); now
+    // and then the window is put back over the whole screen.
+    void HoldCover(X11Dialog& dialog, uint32_t nowMs);
     // SetCursor: the pointer hidden (or shown) over `dialog` (may be nullptr) and the grab.
     // Returns whether it was hidden before.
     bool SetCursorHidden(bool hidden, X11Dialog* dialog);

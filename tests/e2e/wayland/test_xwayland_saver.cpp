@@ -76,12 +76,14 @@ protected:
     void ExpectPlasmaEverywhere(const std::vector<ScreenPicture>& before) {
         for (size_t i = 0; i < m_outputs.size(); ++i) {
             const std::string& name = m_outputs[i].name;
+            // The covering window may show a plain colour before its first frame: every colour
+            // of the plasma comes from the frame's table, and a calm frame uses only a stretch
+            // of it, so ask for variety, not for many colours.
             auto covered = m_sway->WaitForCapture(name, [&](const ScreenPicture& p) {
                 return p.width == before[i].width && p.height == before[i].height &&
-                       ShareDiffering(p, before[i]) >= 0.95;
+                       ShareDiffering(p, before[i]) >= 0.95 && DistinctColours(p) > 16;
             });
             ASSERT_TRUE(covered) << "no plasma over " << name << "; stderr: " << Stderr();
-            EXPECT_GT(DistinctColours(*covered), 16u) << name;
             EXPECT_TRUE(m_sway->WaitForCapture(name, [&](const ScreenPicture& p) { return p.raw != covered->raw; }))
                 << "the plasma on " << name << " does not move";
         }

@@ -35,8 +35,10 @@ protected:
         ASSERT_TRUE(m_sway->Ok()) << m_sway->Error();
         m_program = m_sway->CopyForSessionUser(ProgramPath());
         ASSERT_FALSE(m_program.empty()) << "cannot copy " << ProgramPath();
-        WriteFile(m_home.SettingsFile(), SettingsBytes(GetParam().settings));
-        m_sway->GiveToSessionUser(m_home.Root());
+        // In sway's own folder: the session's user may not enter the test's TMPDIR.
+        m_home = std::make_unique<TempHome>(m_sway->RuntimeDir());
+        WriteFile(m_home->SettingsFile(), SettingsBytes(GetParam().settings));
+        m_sway->GiveToSessionUser(m_home->Root());
         m_outputs = m_sway->Outputs();
         ASSERT_EQ(m_outputs.size(), 2u);
     }
@@ -44,12 +46,12 @@ protected:
     Process Start(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv{m_program};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        Process program = m_sway->StartAsSessionUser(argv, m_home.Environment(m_sway->XDisplay()), StderrPath());
+        Process program = m_sway->StartAsSessionUser(argv, m_home->Environment(m_sway->XDisplay()), StderrPath());
         EXPECT_TRUE(program.Started());
         return program;
     }
 
-    std::string StderrPath() const { return (m_home.Root() / "stderr.txt").string(); }
+    std::string StderrPath() const { return (m_home->Root() / "stderr.txt").string(); }
     std::string Stderr() const {
         std::ifstream in(StderrPath());
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -107,7 +109,7 @@ protected:
     }
 
     std::unique_ptr<SwaySession> m_sway;
-    TempHome m_home;
+    std::unique_ptr<TempHome> m_home;
     std::string m_program;
     std::vector<OutputInfo> m_outputs;
 };

@@ -48,8 +48,10 @@ public:
     // ---- copies ----
 
     // Copies a rectangle between two DCs (screen or memory), converting between their pixel
-    // formats. Never reads or writes outside either surface. 0 on failure. A copy onto the
-    // screen may wait for the display's next refresh before it returns (see StretchDIBits).
+    // formats. Never reads or writes outside either surface. 0 on failure. Pacing: a copy
+    // from a memory DC onto the screen is paced exactly as StretchDIBits onto the screen (the
+    // two share one rhythm), so that a loop that shows its frames with BitBlt runs at the
+    // refresh rate too; copies into memory and from the screen onto itself never wait.
     virtual BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1,
                         DWORD rop) = 0;
     // Copies pixels held in plain memory, read in the layout the header declares, to the DC.

@@ -1,12 +1,13 @@
 // Win32 display services: each operation is the Windows call of the same name, handles and
-// structures passed through as they are; only StretchDIBits onto the screen adds something,
-// the frame pacing.
+// structures passed through as they are; only the copies onto the screen (StretchDIBits, and
+// BitBlt from a memory DC) add something, the frame pacing.
 //
 //   implements: CreateDCA, GetDeviceCaps, GetNearestColor, DeleteDC, CreateCompatibleDC,
 //               CreateDIBSection, SelectObject, DeleteObject, BitBlt, StretchDIBits,
 //               ChangeDisplaySettingsA, SetTextColor, SetBkMode, TextOutA: GDI itself, so
 //               every depth, format and raster operation Windows knows; StretchDIBits onto a
-//               display DC shows the frame at the next refresh period of the mode in force
+//               display DC, and BitBlt from a memory DC onto one, show the frame at the next
+//               refresh period of the mode in force
 //               (dmDisplayFrequency, 60 Hz when it says 0 or 1)
 //   lacks:      presentation locked to the vertical blank (GDI has none; frames follow the
 //               refresh period, measured on a fine clock); a display mode left switched by a

@@ -8,15 +8,18 @@
 namespace vt::e2e {
 
 void DesktopTest::TearDown() {
-    // Keep the last picture of a failed test for whoever reads the failure.
+    // Keep the last picture of a failed test for whoever reads the failure, in the build
+    // tree: wherever the test was started from, the checkout stays as it was.
     if (HasFailure() && m_lastPicture) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        std::filesystem::create_directories("e2e-failures");
+        const std::filesystem::path folder = VT_E2E_FAILURES_DIR;
+        std::error_code failed;
+        std::filesystem::create_directories(folder, failed);
         std::string error;
-        const std::string path = "e2e-failures/" + name + ".png";
+        const std::string path = (folder / (name + ".png")).string();
         if (WritePng(*m_lastPicture, path, &error))
             std::cerr << "last screen picture: " << std::filesystem::absolute(path) << "\n";
     }

@@ -8,7 +8,8 @@
 //               every depth, format and raster operation Windows knows; StretchDIBits onto a
 //               display DC, and BitBlt from a memory DC onto one, show the frame at the next
 //               refresh period of the mode in force
-//               (dmDisplayFrequency, 60 Hz when it says 0 or 1)
+//               (dmDisplayFrequency, 60 Hz when it says 0 or 1); AllocFrameBlock answers
+//               nullptr (GDI reads frames from any memory alike, so the heap will do)
 //   lacks:      presentation locked to the vertical blank (GDI has none; frames follow the
 //               refresh period, measured on a fine clock); a display mode left switched by a
 //               process that is killed stays switched (Windows' own rule for dynamic changes)
@@ -55,6 +56,10 @@ public:
     COLORREF SetTextColor(HDC dc, COLORREF colour) override;
     int SetBkMode(HDC dc, int mode) override;
     BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) override;
+
+    // Nothing special: StretchDIBits reads the heap as fast as any block we could make.
+    void* AllocFrameBlock(size_t) override { return nullptr; }
+    void FreeFrameBlock(void*) override {}
 
     struct State;
 

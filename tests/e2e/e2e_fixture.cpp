@@ -25,6 +25,31 @@ void DesktopTest::TearDown() {
     }
 }
 
+std::optional<ScreenPicture> DesktopTest::StartSaver(Process& program, const ScreenPicture& desktop) {
+    program = StartFullScreen();
+    if (!program.Started()) return std::nullopt;
+    auto plasma = WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; });
+    if (!plasma) ADD_FAILURE() << "the screen never filled with plasma";
+    return plasma;
+}
+
+void DesktopTest::ExpectRunEndsBy(EndBy way) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    ASSERT_TRUE(StartSaver(program, desktop));
+    if (way == EndBy::POINTER_MOVE) {
+        ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+        EXPECT_EQ(ExpectExit(program, "a 1-pixel pointer move"), 0);
+    } else {
+        const auto window = FindWindowNamed(Server().Dpy(), kDialogCaption);
+        ASSERT_TRUE(window) << "the saver's window has not the dialog's caption";
+        ASSERT_NO_FATAL_FAILURE(PressKeys(*window, {"a"}));
+        EXPECT_EQ(ExpectExit(program, "a key press"), 0);
+    }
+    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
+        << "the desktop did not come back as it was";
+}
+
 void DesktopTest::StartServer(int width, int height, int depth) {
     ASSERT_FALSE(FindOnPath("xdotool").empty())
         << "xdotool is not installed (package xdotool); the end-to-end tests need it";

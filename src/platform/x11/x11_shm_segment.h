@@ -3,6 +3,10 @@
 // removal at once (abnormal termination is the rule for a screen saver, and a killed process
 // must leave no segment: it lives on only while mapped), then on the way out detached from
 // the server, waited for, and unmapped. Every failure part-way takes the same way back.
+//
+//   implements: segments of any size, read-only for the server or not; a refused attach
+//               (another machine) told apart from a system that gives no segment
+//   lacks:      XShmPixmaps and completion events (a put is waited for with XSync)
 #pragma once
 
 #include <X11/Xlib.h>

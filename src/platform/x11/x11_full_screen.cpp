@@ -2,6 +2,7 @@
 #include "platform/x11/x11_full_screen.h"
 
 #include <FL/Fl_Window.H>
+#include <unistd.h>
 
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_frame_target.h"
@@ -14,6 +15,29 @@ namespace {
 
 constexpr uint32_t GRAB_RETRY_MS = 250;
 constexpr uint32_t COVER_CHECK_MS = 100;
+
+constexpr int WITHDRAW_WAIT_MS = 1000;
+
+// The manager has let go of a withdrawn window: it took the window's WM_STATE away or set it
+// to withdrawn, and gave the window back to the root from its frame.
+bool LetGo(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool withdrawn = true;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+            Success && data) {
+        withdrawn = format != 32 || count < 1 || reinterpret_cast<long*>(data)[0] == WithdrawnState;
+        XFree(data);
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    return withdrawn && parent == root;
+}
 
 bool RootSize(Display* display, unsigned& width, unsigned& height) {
     Window root;
@@ -93,12 +117,13 @@ void X11FullScreen::HoldCover(X11Dialog& dialog, uint32_t nowMs) {
     XWindowAttributes attributes{};
     unsigned width, height;
     if (!XGetWindowAttributes(m_pDisplay, dialog.Xid(), &attributes) || !RootSize(m_pDisplay, width, height)) return;
-    if (attributes.x == 0 && attributes.y == 0 && attributes.width == static_cast<int>(width) &&
-        attributes.height == static_cast<int>(height))
+    if (attributes.map_state == IsViewable && attributes.x == 0 && attributes.y == 0 &&
+        attributes.width == static_cast<int>(width) && attributes.height == static_cast<int>(height))
         return;
     XMoveResizeWindow(m_pDisplay, dialog.Xid(), 0, 0, width, height);
-    XRaiseWindow(m_pDisplay, dialog.Xid());
-    XFlush(m_pDisplay);
+    XMapRaised(m_pDisplay, dialog.Xid());
+    XSync(m_pDisplay, False);
+    KeepFocus(dialog.Xid());
 }
 
 void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
@@ -148,13 +173,25 @@ void X11FullScreen::CoverAcrossMonitors(Window window) {
     if (!RootSize(m_pDisplay, width, height)) return;
     XWithdrawWindow(m_pDisplay, window, DefaultScreen(m_pDisplay));
     XSync(m_pDisplay, False);
+    // Mapped again before the manager is done with it, the window would be unmapped by the
+    // manager's own clean-up (openbox does): wait for it, but not forever.
+    for (int waited = 0; waited < WITHDRAW_WAIT_MS && !LetGo(m_pDisplay, window); waited += 5) usleep(5000);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     XChangeWindowAttributes(m_pDisplay, window, CWOverrideRedirect, &attributes);
     XMoveResizeWindow(m_pDisplay, window, 0, 0, width, height);
     XMapRaised(m_pDisplay, window);
     XSync(m_pDisplay, False);
+    // No manager gives a window it does not manage the focus, and keys go to the focus even
+    // under our grab (its owner_events lets our own windows keep theirs).
+    KeepFocus(window);
     m_run.overRedirect = true;
+}
+
+void X11FullScreen::KeepFocus(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_pDisplay, window, &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(m_pDisplay, window, RevertToPointerRoot, CurrentTime);
 }
 
 void X11FullScreen::HandBackToManager(Window window, int x, int y, int cx, int cy) {

@@ -65,8 +65,8 @@ public:
     // During a run whose grab failed: tries again once a quarter of a second has passed.
     void RetryGrab(X11Dialog& dialog, uint32_t nowMs);
     // During a run over several monitors: a window manager may still carry out a request of
-    // the window's managed days after it was taken (sway moves it back to where it was); now
-    // and then the window is put back over the whole screen.
+    // the window's managed days after it was taken (sway moves it back to where it was, a
+    // manager may unmap it); now and then the window is put back over the whole screen.
     void HoldCover(X11Dialog& dialog, uint32_t nowMs);
     // SetCursor: the pointer hidden (or shown) over `dialog` (may be nullptr) and the grab.
     // Returns whether it was hidden before.
@@ -79,6 +79,7 @@ public:
 private:
     void Grab(X11Dialog& dialog, uint32_t nowMs);
     void CoverAcrossMonitors(Window window);
+    void KeepFocus(Window window);
     void HandBackToManager(Window window, int x, int y, int cx, int cy);
     void ApplyCursor(X11Dialog& dialog);
     void DropRunEvents(Window window, bool sizesToo);

@@ -16,7 +16,9 @@
 //               (override-redirect, the root's size) and handed back after
 //   lacks:      a real "topmost" level (X has none: the window is raised once, or the manager
 //               asked); covering more than the default screen; a manager that ignores the
-//               full-screen request leaves its panels above the run
+//               full-screen request leaves its panels above the run; over several
+//               monitors, the manager places the window it is given back as it likes (it
+//               is asked for the old place)
 #pragma once
 
 #include <X11/Xlib.h>

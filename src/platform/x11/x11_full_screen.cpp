@@ -14,8 +14,8 @@ namespace vt {
 namespace {
 
 constexpr uint32_t GRAB_RETRY_MS = 250;
+constexpr long POINTER_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 constexpr uint32_t COVER_CHECK_MS = 100;
-
 constexpr int WITHDRAW_WAIT_MS = 1000;
 
 // The manager has let go of a withdrawn window: it took the window's WM_STATE away or set it
@@ -45,7 +45,6 @@ bool RootSize(Display* display, unsigned& width, unsigned& height) {
     unsigned border, depth;
     return XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
 }
-constexpr long POINTER_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
 
 }  // namespace
 

@@ -18,9 +18,11 @@ constexpr int64_t THREADED_POINTS = 4'000'000;
 // adds a wake-up per frame. An 8K frame still gains up to eight.
 constexpr int32_t MOST_AUTOMATIC_THREADS = 8;
 constexpr int32_t MOST_FORCED_THREADS = 64;
-// Half the smallest per-core cache in common use (256 KiB L2 on older cores): a band's even
-// rows are still there when its odd rows write the cache lines the two share.
-constexpr int64_t BAND_BYTES = 128 * 1024;
+// About a core's own cache (L2: 256 KiB to 2 MiB per core today), so that a band's odd rows
+// find the cache lines they share with its even rows still there; and large enough that the
+// kernel's set-up per band (its per-pass tables, about 1 us at 15/16 bits) stays near 1% of
+// the band's drawing. At 4K and 32 bits that is 16 rows, 135 bands a frame.
+constexpr int64_t BAND_BYTES = 256 * 1024;
 
 Corners StepsDown(const Corners& start, const Corners& step, int32_t steps) {
     Corners c;

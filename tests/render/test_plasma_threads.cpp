@@ -44,8 +44,9 @@ private:
     uint32_t m_nSavedRand = 0;
 };
 
-// Four calls each (both halves of the low-quality switch twice), the same engine drawing
-// frame after frame with its pool kept, on the scalar kernel and on the chosen one.
+// Four calls each (both halves of the low-quality switch twice), on the scalar kernel and on
+// the chosen one. One engine per split draws every case, each case from a fresh set-up: its
+// pool is made once and serves frames of every size, as a run's engine does frame after frame.
 TEST_F(PlasmaThreads, ASharedOutFrameHasTheBytesOfTheSingleThreadedFrame) {
     constexpr int32_t LQ = SETTINGS_LOW_QUALITY, FR = SETTINGS_FRACTAL, DI = SETTINGS_DOUBLE_IMAGE;
     const int32_t flagSets[] = {0, LQ, FR, DI, LQ | FR, LQ | DI, FR | DI, LQ | FR | DI};
@@ -55,37 +56,50 @@ TEST_F(PlasmaThreads, ASharedOutFrameHasTheBytesOfTheSingleThreadedFrame) {
     // the first on an odd row, or alternating), of row pairs, more threads than bands, and
     // bands drawn one after the other on the caller's thread.
     const RowSplit splits[] = {{2, 1}, {3, 3}, {4, 2}, {2, 5}, {8, 1}, {3, 4}, {1, 3}};
+    constexpr size_t SPLITS = sizeof splits / sizeof splits[0];
+    std::unique_ptr<PlasmaEngine> want = test::NewEngine(), got[SPLITS];
+    const auto start = std::make_unique<PlasmaState>();
+    want->UseRowSplit({1, 0});
+    for (size_t i = 0; i < SPLITS; ++i) {
+        got[i] = test::NewEngine();
+        got[i]->UseRowSplit(splits[i]);
+    }
     const SaverSettings steep{26, 403, {26, 26, 26}, {101, 101, 101}, 0};
     const RowKernel* kernels[] = {&plasma_rows::ScalarRowKernel(), &plasma_rows::ChosenRowKernel()};
     for (const RowKernel* kernel : kernels) {
+        want->UseRowKernel(*kernel);
+        for (auto& engine : got) engine->UseRowKernel(*kernel);
         for (const int depth : {15, 16, 32}) {
             for (const int32_t flags : flagSets) {
+                // The set-up's sines once per depth and switches; every size starts from it.
+                FrameBuffer any(1, 1, depth, 1);
+                SetSaverRandState(777);
+                test::SetUpQuietly(*want, any, test::WithFlags(flags, flags & FR ? steep : DEFAULT_SETTINGS));
+                const std::unique_ptr<PlasmaState> setUp = test::Snapshot(*want);
                 for (const auto& size : sizes) {
-                    for (const RowSplit& split : splits) {
+                    for (size_t i = 0; i < SPLITS; ++i) {
                         SCOPED_TRACE(testing::Message()
                                      << kernel->name << " depth " << depth << " flags " << flags
                                      << " size " << size.w << "x" << size.h << " threads "
-                                     << split.threads << " band rows " << split.bandRows);
+                                     << splits[i].threads << " band rows " << splits[i].bandRows);
                         const size_t bytes = size_t(size.w) * size.h * test::RendererBpp(depth);
-                        Drawing want(size.w, size.h, depth, bytes), got(size.w, size.h, depth, bytes);
-                        const SaverSettings s = test::WithFlags(flags, flags & FR ? steep : DEFAULT_SETTINGS);
-                        SetSaverRandState(777);
-                        test::SetUpQuietly(*want.engine, want.fb, s);
-                        SetSaverRandState(777);
-                        test::SetUpQuietly(*got.engine, got.fb, s);
-                        want.engine->UseRowKernel(*kernel);
-                        got.engine->UseRowKernel(*kernel);
-                        want.engine->UseRowSplit({1, 0});
-                        got.engine->UseRowSplit(split);
+                        FrameBuffer wantFb(size.w, size.h, depth, 1), gotFb(size.w, size.h, depth, 1);
+                        GuardedPixels wantPixels(wantFb, bytes), gotPixels(gotFb, bytes);
+                        // Both from the same set-up, each drawing into its own buffer.
+                        *start = *setUp;
+                        start->m_pBuffer = &wantFb;
+                        want->LoadState(*start);
+                        start->m_pBuffer = &gotFb;
+                        got[i]->LoadState(*start);
                         g_bFrameParity = false;
                         for (int call = 0; call < 4; ++call) {
                             const bool parity = g_bFrameParity;
-                            want.engine->DrawFrame();
+                            want->DrawFrame();
                             g_bFrameParity = parity;
-                            got.engine->DrawFrame();
-                            ASSERT_EQ(std::memcmp(got.pixels.Bits(), want.pixels.Bits(), bytes), 0)
+                            got[i]->DrawFrame();
+                            ASSERT_EQ(std::memcmp(gotPixels.Bits(), wantPixels.Bits(), bytes), 0)
                                 << "call " << call;
-                            ASSERT_TRUE(got.pixels.GuardsIntact()) << "call " << call;
+                            ASSERT_TRUE(gotPixels.GuardsIntact()) << "call " << call;
                         }
                     }
                 }

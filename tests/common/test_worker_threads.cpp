@@ -35,7 +35,7 @@ TEST(WorkerThreads, TheCoresFollowTheAffinityMask) {
 
 // A quit signal must reach the run loop's thread, never a worker: a worker starts with every
 // signal blocked, and the thread that made it keeps its own mask.
-TEST(WorkerThreads, AQuietThreadTakesNoSignalAndTheMakerKeepsItsMask) {
+TEST(WorkerThreads, AQuietThreadTakesNoSignal) {
     sigset_t before, after;
     pthread_sigmask(SIG_SETMASK, nullptr, &before);
     bool termBlocked = false, intBlocked = false, hupBlocked = false;

@@ -47,7 +47,7 @@ private:
 // Four calls each (both halves of the low-quality switch twice), on the scalar kernel and on
 // the chosen one. One engine per split draws every case, each case from a fresh set-up: its
 // pool is made once and serves frames of every size, as a run's engine does frame after frame.
-TEST_F(PlasmaThreads, ASharedOutFrameHasTheBytesOfTheSingleThreadedFrame) {
+TEST_F(PlasmaThreads, SharedOutFramesAreSingleThreadedBytes) {
     constexpr int32_t LQ = SETTINGS_LOW_QUALITY, FR = SETTINGS_FRACTAL, DI = SETTINGS_DOUBLE_IMAGE;
     const int32_t flagSets[] = {0, LQ, FR, DI, LQ | FR, LQ | DI, FR | DI, LQ | FR | DI};
     const struct { int w, h; } sizes[] = {{1, 1}, {3, 1}, {1, 2}, {5, 2}, {2, 3}, {7, 3},
@@ -110,7 +110,7 @@ TEST_F(PlasmaThreads, ASharedOutFrameHasTheBytesOfTheSingleThreadedFrame) {
 
 // A 4K frame on 3 threads in bands of row pairs, as a real run shares it out, with the band
 // boundaries where the cache puts them: the same bytes as on one thread.
-TEST_F(PlasmaThreads, AFourKFrameInCacheSizedBandsIsTheSingleThreadedFrame) {
+TEST_F(PlasmaThreads, FourKInCacheSizedBandsIsTheSameFrame) {
     for (const int depth : {16, 32}) {
         SCOPED_TRACE(testing::Message() << "depth " << depth);
         const int w = 3840, h = 2160;
@@ -136,7 +136,7 @@ TEST_F(PlasmaThreads, AFourKFrameInCacheSizedBandsIsTheSingleThreadedFrame) {
 // Small screens stay on one thread; a 4K screen at 32 bits is shared out wherever the process
 // may use more than one core; VT_RENDER_THREADS=N gives N threads at every size that has as
 // many bands (CI runs these tests once with N = 1).
-TEST(PlasmaThreadSplit, OnlyFramesOneCoreCannotDrawInTimeAreSharedOut) {
+TEST(PlasmaThreadSplit, OnlyFramesTooLargeForOneCoreAreShared) {
     const int32_t forced = plasma_rows::ForcedRowThreads();
     const struct { int w, h, depth; bool lowQuality; } small[] = {
         {640, 480, 16, false}, {1920, 1080, 32, false}, {1920, 1200, 32, false},

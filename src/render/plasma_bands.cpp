@@ -41,8 +41,11 @@ void DrawPassBand(const RowKernel& kernel, const FramePasses& f, int32_t first,
 
 }  // namespace
 
-void DrawBand(const RowKernel& kernel, const FramePasses& f, int32_t begin, int32_t end) {
-    end = std::min(end, f.height);
+void DrawBand(const RowKernel& kernel, const FramePasses& f, int32_t band, int32_t bandRows) {
+    const int64_t top = int64_t{band} * bandRows;
+    if (bandRows <= 0 || top >= f.height) return;
+    const auto begin = static_cast<int32_t>(top);
+    const auto end = static_cast<int32_t>(std::min<int64_t>(top + bandRows, f.height));
     if (f.drawEven) DrawPassBand(kernel, f, 0, f.evenStart, f.evenStep, begin, end);
     if (f.drawOdd) DrawPassBand(kernel, f, 1, f.oddStart, f.oddStep, begin, end);
 }

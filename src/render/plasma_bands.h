@@ -25,10 +25,11 @@ struct FramePasses {
     Corners oddStart, oddStep;    // row 1
 };
 
-// Draws rows begin .. end-1 of the drawn passes with `kernel`: the band's even rows, then its
-// odd rows, every row as the whole pass writes it. Rows 0 .. height-1 in one band is the
-// frame itself. Any boundaries do, even or odd; the frame's bands are whole row pairs.
-void DrawBand(const RowKernel& kernel, const FramePasses& frame, int32_t begin, int32_t end);
+// Draws band `band` of `bandRows` rows (rows band x bandRows and on, up to the frame's last)
+// of the drawn passes with `kernel`: the band's even rows, then its odd rows, every row as the
+// whole pass writes it. Band 0 of the frame's height is the frame itself. Any band height
+// does, even or odd; the frame's bands are whole row pairs.
+void DrawBand(const RowKernel& kernel, const FramePasses& frame, int32_t band, int32_t bandRows);
 
 // How a frame's rows are shared out: `threads` in all (1: the caller alone) over bands of
 // `bandRows` rows (0: the whole frame as one band, the single-threaded way).

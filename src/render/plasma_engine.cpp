@@ -220,8 +220,7 @@ void PlasmaEngine::DrawBands(const plasma_rows::FramePasses& frame) {
     const int32_t bandRows = split.bandRows > 0 ? split.bandRows : frame.height;
     const int32_t bands = (frame.height - 1) / bandRows + 1;
     if (split.threads <= 1 || bands <= 1) {
-        for (int32_t b = 0; b < bands; ++b)
-            plasma_rows::DrawBand(*m_pKernel, frame, b * bandRows, b * bandRows + bandRows);
+        for (int32_t b = 0; b < bands; ++b) plasma_rows::DrawBand(*m_pKernel, frame, b, bandRows);
         return;
     }
     if (!m_pThreads || m_pThreads->Threads() != split.threads)
@@ -233,8 +232,7 @@ void PlasmaEngine::DrawBands(const plasma_rows::FramePasses& frame) {
     } job{m_pKernel, &frame, bandRows};
     m_pThreads->Run(bands, [](void* context, int32_t band) {
         const Job& j = *static_cast<const Job*>(context);
-        const int32_t begin = band * j.bandRows;
-        plasma_rows::DrawBand(*j.kernel, *j.frame, begin, begin + j.bandRows);
+        plasma_rows::DrawBand(*j.kernel, *j.frame, band, j.bandRows);
     }, &job);
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/common/worker_threads.h"
-#include "platform/common/wrap32.h"
+#include "base/worker_threads.h"
+#include "base/wrap32.h"
 
 namespace vt::plasma_rows {
 

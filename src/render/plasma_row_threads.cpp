@@ -1,6 +1,6 @@
 #include "render/plasma_row_threads.h"
 
-#include "platform/common/worker_threads.h"
+#include "base/worker_threads.h"
 
 namespace vt::plasma_rows {
 

@@ -1,10 +1,10 @@
-// What the renderer's workers take from the system: the cores the process may use, and
-// threads that leave every signal to the thread that made them.
+// What the renderer's workers take from the system (base/worker_threads.h): the cores the
+// process may use, and threads that leave every signal to the thread that made them.
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "platform/common/worker_threads.h"
+#include "base/worker_threads.h"
 
 #if defined(__linux__)
 #include <pthread.h>

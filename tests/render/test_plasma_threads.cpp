@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/common/worker_threads.h"
+#include "base/worker_threads.h"
 #include "render/plasma_bands.h"
 #include "render/plasma_kernels.h"
 #include "test_plasma_support.h"

@@ -1,6 +1,6 @@
 // UsableCores and SignalsHeld on POSIX (sched_getaffinity, pthread_sigmask) and on the rest
 // (Windows: the standard library's count; a thread there takes no signal anyway).
-#include "platform/common/worker_threads.h"
+#include "base/worker_threads.h"
 
 #include <cstring>
 

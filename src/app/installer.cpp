@@ -41,7 +41,9 @@ bool CopyInstalledFile(const std::string& source, const std::string& target) {
     if (target.empty()) return false;  // no system directory: nowhere that is the user's
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return false;
-    ReplacingFile out(target);
+    // A link at the installed name gives way to the copy: written through, it would put a
+    // program (and its execute bits) into whatever file the link names.
+    ReplacingFile out(target, ReplaceRules{.replaceLink = true});
 #ifndef _WIN32
     // The installed copy is a program: it gets the permissions of the file it was copied
     // from, execute bits included, whatever the old copy had.

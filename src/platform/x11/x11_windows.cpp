@@ -23,6 +23,7 @@
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_process.h"
 #include "platform/x11/x11_session.h"
+#include "platform/x11/x11_toolkit_options.h"
 #include "platform/x11/x11_window_manager.h"
 
 namespace vt {
@@ -59,6 +60,7 @@ bool IsSystemKey(const XKeyEvent& key, KeySym symbol) {
 
 X11Windows::X11Windows(Display* display, int argc, char** argv)
     : m_pDisplay(display), m_pFullScreen(std::make_unique<X11FullScreen>(display)) {
+    PresetToolkitOptions();  // before any window: FLTK would read and write its own files
     m_strExePath = RunningFile(argc > 0 ? argv[0] : nullptr);
     m_strCommandLine = QuoteArgument(m_strExePath);
     for (int i = 1; i < argc; ++i) m_strCommandLine += ' ' + QuoteArgument(argv[i]);

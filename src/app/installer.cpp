@@ -63,7 +63,8 @@ void RunInstaller(const char* sourcePath, const char* installedPath) {
     // agreed to it. A dialog that could not open (-1) has not been agreed to either.
     if (result != InstallDialog::ACCEPTED) {
         Win().MessageBoxA(nullptr, INSTALL_ABORTED_TEXT, INSTALL_CAPTION, MB_OK);
-    } else if (CopyInstalledFile(sourcePath, installedPath)) {
+    } else if (installedPath[0] != 0 && Win().MakeFolderFor(installedPath) &&
+               CopyInstalledFile(sourcePath, installedPath)) {
         Win().MessageBoxA(nullptr, INSTALL_COMPLETE_TEXT, INSTALL_CAPTION, MB_OK);
     } else {
         Win().MessageBoxA(nullptr, INSTALL_ERROR_TEXT, INSTALL_ERROR_CAPTION, MB_OK);

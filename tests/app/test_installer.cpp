@@ -264,7 +264,7 @@ TEST_F(Installer, FailedWriteKeepsTheOldFile) {
 #ifndef _WIN32
 // A link at the installed name gives way to the copy: the file it names keeps its bytes and
 // its mode, a dangling link's file is never made; a pipe at the name is no file to replace.
-TEST_F(Installer, ALinkAtTheInstalledNameGivesWayAndWhatItNamesIsLeftAlone) {
+TEST_F(Installer, ALinkAtTheInstalledNameGivesWay) {
     struct Case {
         const char* what;
         bool namedFileExists;  // the link's file; none: a dangling link

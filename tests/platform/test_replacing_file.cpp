@@ -178,7 +178,7 @@ public:
 
 // The new bytes reach the disk before the new file takes the old one's place, and the folder
 // after it; a failure before the rename keeps the old file, one after it is no failure.
-TEST_F(ReplacingFileTest, FlushesTheFileBeforeTheRenameAndTheFolderAfter) {
+TEST_F(ReplacingFileTest, SyncsTheFileBeforeTheRenameTheFolderAfter) {
     const std::vector<std::string> all = {"sync 3 bytes", "rename kept.tmp- to kept", "sync the folder of kept"};
     const struct {
         const char* failing;

@@ -87,13 +87,18 @@ UINT X11Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
 }
 
 // A buffer too small is answered with the size needed, as Windows answers it; a folder that
-// cannot be made with 0 and an empty buffer.
+// cannot be made with 0 and an empty buffer. Only named here: it is made when a file is
+// written into it (MakeFolderFor), so a start that only reads leaves no empty folder.
 UINT X11Windows::XdgDirectory(const char* variable, const char* fallback, char* buffer,
                               UINT size) {
-    const std::string folder = XdgFolder(variable, fallback);
-    if (!folder.empty()) return AnswerPath(folder, buffer, size);
+    const std::string folder = XdgFolderPath(variable, fallback);
+    if (CouldBeFolder(folder)) return AnswerPath(folder, buffer, size);
     if (buffer && size > 0) buffer[0] = 0;
     return 0;
+}
+
+BOOL X11Windows::MakeFolderFor(const char* file) {
+    return file != nullptr && vt::MakeFolderFor(file) ? TRUE : FALSE;
 }
 
 BOOL X11Windows::Enable3dControlsStatic() { return TRUE; }

@@ -20,6 +20,14 @@ namespace vt {
 
 namespace {
 
+// Gives the new file the old one's owner and group. Root may give both; an ordinary user at
+// most a group it belongs to, and otherwise the file is simply the user's own, as any file
+// the user saves is: false then, and no failure of the save.
+bool KeepOwner(int fd, const struct stat& old) {
+    if (old.st_uid == geteuid() && old.st_gid == getegid()) return true;
+    return fchown(fd, old.st_uid, old.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+}
+
 // Opens a new file for writing without ever opening one that exists already. It starts
 // private when it is to take over an existing file's permissions (so that it is never more
 // open than the old file, even for a moment); otherwise it is made with the permissions any
@@ -33,13 +41,7 @@ std::FILE* OpenFreshFile(const std::string& name, const struct stat* old, int& e
     }
     if (old != nullptr) {
         // Owner first: a change of owner may clear the set-id bits that the mode then restores.
-        // Root may give the file back to its owner; an ordinary user may at most keep a group
-        // it belongs to, and otherwise the file is simply the user's own, as any save makes it.
-        if ((old->st_uid != geteuid() || old->st_gid != getegid()) &&
-            fchown(fd, old->st_uid, old->st_gid) != 0 &&
-            fchown(fd, static_cast<uid_t>(-1), old->st_gid) != 0) {
-            // Neither: the new file is the saving user's own, as any file the user makes.
-        }
+        (void)KeepOwner(fd, *old);
         if (fchmod(fd, old->st_mode & 07777) != 0) error = errno;
     }
     std::FILE* f = error == 0 ? fdopen(fd, "wb") : nullptr;

@@ -42,15 +42,7 @@ protected:
         return ok;
     }
     // Every name in the folder and its subfolders (links are not followed).
-    std::set<std::string> Entries(const fs::path& sub = {}) const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir / sub)) {
-            const fs::path name = sub / e.path().filename();
-            names.insert(name.string());
-            if (fs::is_directory(e.symlink_status())) names.merge(Entries(name));
-        }
-        return names;
-    }
+    std::set<std::string> Entries() const { return test::Entries(m_dir); }
     static fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
 
     test::TempDir m_temp{"vt-replacing"};

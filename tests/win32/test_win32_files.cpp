@@ -26,12 +26,6 @@ std::string Read(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::set<std::string> Names(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
-
 // Each rename logged by what it moves (the temporary file, the target, the old file aside);
 // the one numbered `failing` (from 1) fails with EACCES.
 class CountedRenames : public FileSteps {
@@ -64,7 +58,7 @@ TEST(Win32Files, AFolderIsNoFileToReplace) {
         EXPECT_FALSE(file.Commit());
     }
     EXPECT_TRUE(fs::is_directory(dir.Path() / "tide2.ini"));
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"tide2.ini"});
+    EXPECT_EQ(test::Entries(dir.Path()), std::set<std::string>{"tide2.ini"});
 }
 
 // Over an existing file every step is taken; a failing one leaves the old file in its place
@@ -93,7 +87,7 @@ TEST(Win32Files, TheOldFileStaysOrIsPutBack) {
         EXPECT_EQ(file.Error(), c.committed ? 0 : EACCES);
         EXPECT_EQ(steps.log, c.renames);
         EXPECT_EQ(Read(dir.Path() / "tide2.ini"), c.committed ? "new" : "old");
-        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"tide2.ini"});
+        EXPECT_EQ(test::Entries(dir.Path()), std::set<std::string>{"tide2.ini"});
     }
 }
 
@@ -107,7 +101,7 @@ TEST(Win32Files, ANewFileTakesOneRename) {
     ASSERT_TRUE(file.Commit());
     EXPECT_EQ(steps.log, std::vector<std::string>{"temp to target"});
     EXPECT_EQ(Read(dir.Path() / "tide2.ini"), "new");
-    EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"tide2.ini"});
+    EXPECT_EQ(test::Entries(dir.Path()), std::set<std::string>{"tide2.ini"});
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // (dialog_resource.h) by DialogBoxIndirectParamA.
 //
 //   implements: GetCommandLineA, the executable's name (GetModuleFileNameA without folder and
-//               extension), GetSystemDirectoryA, GetWindowsDirectoryA, FindWindowA, the
+//               extension), GetSystemDirectoryA, GetWindowsDirectoryA (MakeFolderFor has
+//               nothing to make: the system's directories exist), FindWindowA, the
 //               single-instance lock (a named mutex held until the process ends),
 //               ShellExecuteA, exit; modal dialogs with WM_INITDIALOG, WM_COMMAND (Enter,
 //               Escape and the close box as the system sends them), WM_PAINT and

@@ -45,6 +45,13 @@ public:
     virtual UINT GetSystemDirectoryA(char* buffer, UINT size) = 0;
     // The Windows directory (where "tide2.ini" lives), same contract.
     virtual UINT GetWindowsDirectoryA(char* buffer, UINT size) = 0;
+    // Either directory above may be answered before it exists, on a backend that makes its
+    // folders only when a file is first written into them (a start that only reads leaves no
+    // empty folder behind). A caller about to write `file` into one calls this first: it makes
+    // the directory the file goes into where that is one of the two and missing. TRUE when
+    // the directory is there now; FALSE, nothing can be written there. Windows' own
+    // directories always exist.
+    virtual BOOL MakeFolderFor(const char* file) = 0;
     // The framework's 3-D control look; nothing to do outside Windows.
     virtual BOOL Enable3dControlsStatic() = 0;
     // A top-level window whose title equals `title` without regard to case, or nullptr.

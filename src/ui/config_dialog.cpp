@@ -123,6 +123,8 @@ void ConfigDialog::LoadSettings() {
 // A file that cannot be written is not reported; the old file then stays as it was.
 void ConfigDialog::SaveSettings() {
     if (m_szSettingsPath[0] == 0) return;  // no folder: as a file that cannot be opened
+    // The folder is made now, for the file, and never by a start that only reads.
+    if (!Win().MakeFolderFor(m_szSettingsPath)) return;
     SettingsFileWriter writer(m_szSettingsPath);
     if (!writer.IsOpen()) return;
     SlidersToSettings();

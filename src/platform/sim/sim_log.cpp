@@ -15,7 +15,7 @@ size_t Index(Op op) { return static_cast<size_t>(op); }
 
 // In the order of the enum.
 constexpr const char* kNames[kOpCount] = {
-    "GetCommandLineA", "GetExeName", "GetSystemDirectoryA", "GetWindowsDirectoryA",
+    "GetCommandLineA", "GetExeName", "GetSystemDirectoryA", "GetWindowsDirectoryA", "MakeFolderFor",
     "Enable3dControlsStatic", "FindWindowA", "ClaimSingleInstance", "ShellExecuteA", "exit",
     "DoModal", "EndDialog", "GetDlgItem", "SetWindowTextA", "SendMessageA", "PostMessageA", "MessageBoxA",
     "SetWindowPos", "GetWindowRect", "GetClientRect", "IsIconic", "GetSystemMetrics", "LoadIconA",
@@ -43,6 +43,7 @@ bool CanFail(Op op) {
         case Op::TextOutA:
         case Op::GetWindowsDirectoryA:
         case Op::GetSystemDirectoryA:
+        case Op::MakeFolderFor:
         case Op::DoModal: return true;
         default: return false;
     }

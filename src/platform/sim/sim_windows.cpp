@@ -6,6 +6,8 @@
 #include "platform/sim/sim_windows.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/common/window_answers.h"
 
@@ -146,6 +148,14 @@ UINT SimWindows::GetWindowsDirectoryA(char* buffer, UINT size) {
     m_log.Record(Op::GetWindowsDirectoryA, size);
     if (m_log.ShouldFail(Op::GetWindowsDirectoryA)) return 0;
     return AnswerFolder(m_windowsDir, buffer, size);
+}
+
+// Logged: the file. The test's folders exist already: TRUE when the file's folder is there.
+BOOL SimWindows::MakeFolderFor(const char* file) {
+    m_log.Record(Op::MakeFolderFor, file);
+    if (m_log.ShouldFail(Op::MakeFolderFor) || file == nullptr) return FALSE;
+    std::error_code error;
+    return std::filesystem::is_directory(std::filesystem::path(file).parent_path(), error) ? TRUE : FALSE;
 }
 
 BOOL SimWindows::Enable3dControlsStatic() {

@@ -104,6 +104,7 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;

@@ -131,6 +131,9 @@ UINT Win32Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
     return ::GetWindowsDirectoryA(buffer, size);
 }
 
+// The system's own directories: always there.
+BOOL Win32Windows::MakeFolderFor(const char*) { return TRUE; }
+
 BOOL Win32Windows::Enable3dControlsStatic() { return TRUE; }
 
 HWND Win32Windows::FindWindowA(const char* className, const char* title) {

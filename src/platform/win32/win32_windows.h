@@ -3,7 +3,8 @@
 // (dialog_resource.h) by DialogBoxIndirectParamA.
 //
 //   implements: GetCommandLineA, the executable's name (GetModuleFileNameA without folder and
-//               extension), GetSystemDirectoryA, GetWindowsDirectoryA, FindWindowA, the
+//               extension), GetSystemDirectoryA, GetWindowsDirectoryA (MakeFolderFor has
+//               nothing to make: the system's directories exist), FindWindowA, the
 //               single-instance lock (a named mutex held until the process ends),
 //               ShellExecuteA, exit; modal dialogs with WM_INITDIALOG, WM_COMMAND (Enter,
 //               Escape and the close box as the system sends them), WM_PAINT and
@@ -37,6 +38,7 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;

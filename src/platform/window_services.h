@@ -43,8 +43,18 @@ public:
     // when it fits; when the buffer is too small, the size needed including the NUL (so the
     // result is >= size) and the buffer's content is not to be used; 0 on failure.
     virtual UINT GetSystemDirectoryA(char* buffer, UINT size) = 0;
-    // The Windows directory (where "tide2.ini" lives), same contract.
+    // The Windows directory, same contract. Its "tide2.ini" is read only where the user's own
+    // file (below) does not exist: settings an older copy or an administrator left there.
     virtual UINT GetWindowsDirectoryA(char* buffer, UINT size) = 0;
+    // The user's own folder for "tide2.ini", same contract: its file is read first, and OK saves
+    // into it, never into the Windows directory. Windows: "%APPDATA%\Velvet Tide"; a backend
+    // whose Windows directory is the user's own folder already (X11) answers that one. Only
+    // names the folder: asking never makes it.
+    virtual UINT GetSettingsDirectoryA(char* buffer, UINT size) = 0;
+    // Makes the user's settings folder when it does not exist yet, just before OK saves into
+    // it. TRUE when the folder is there afterwards; FALSE when it cannot be made (nothing is
+    // saved then).
+    virtual BOOL CreateSettingsDirectory() = 0;
     // The framework's 3-D control look; nothing to do outside Windows.
     virtual BOOL Enable3dControlsStatic() = 0;
     // A top-level window whose title equals `title` without regard to case, or nullptr.

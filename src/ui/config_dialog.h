@@ -17,7 +17,8 @@ inline constexpr const char* LOW_QUALITY_WITH_DOUBLE_IMAGE_TEXT =
     "Low quality (motion blur) doesn't work with Double Image effect";
 // What Visit Homepage opens.
 inline constexpr const char* HOMEPAGE_URL = "https://velvet-tide.example/";
-// The settings file, in the Windows directory.
+// The settings file, in the user's own settings folder (or, left by an older copy, in the
+// Windows directory).
 inline constexpr const char* SETTINGS_FILE_NAME = "tide2.ini";
 constexpr int IDI_APP_ICON = 128;
 
@@ -41,8 +42,10 @@ public:
     // m_nSliderWavesBlue ... m_bDontResize: from SliderFields, in its declaration order.
     HICON m_hIcon;
     // A directory of up to 249 characters, the separator, "tide2.ini" and the terminator;
-    // empty when there is no Windows directory to be had.
+    // empty when there is no such folder to be had. The user's own file, read first and the
+    // one OK saves; and the Windows directory's, read only where the user's does not exist.
     char m_szSettingsPath[260];
+    char m_szWindowsSettingsPath[260];
 
 protected:
     void DoDataExchange(DataExchange& dx) override;

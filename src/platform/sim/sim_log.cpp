@@ -16,7 +16,7 @@ size_t Index(Op op) { return static_cast<size_t>(op); }
 // In the order of the enum.
 constexpr const char* kNames[kOpCount] = {
     "GetCommandLineA", "GetExeName", "GetSystemDirectoryA", "GetWindowsDirectoryA",
-    "Enable3dControlsStatic", "FindWindowA", "ClaimSingleInstance", "ShellExecuteA", "exit",
+    "GetSettingsDirectoryA", "CreateSettingsDirectory", "Enable3dControlsStatic", "FindWindowA", "ClaimSingleInstance", "ShellExecuteA", "exit",
     "DoModal", "EndDialog", "GetDlgItem", "SetWindowTextA", "SendMessageA", "PostMessageA", "MessageBoxA",
     "SetWindowPos", "GetWindowRect", "GetClientRect", "IsIconic", "GetSystemMetrics", "LoadIconA",
     "BeginPaint", "EndPaint", "DrawIcon", "DefaultPaint",
@@ -42,6 +42,8 @@ bool CanFail(Op op) {
         case Op::ChangeDisplaySettingsA:
         case Op::TextOutA:
         case Op::GetWindowsDirectoryA:
+        case Op::GetSettingsDirectoryA:
+        case Op::CreateSettingsDirectory:
         case Op::GetSystemDirectoryA:
         case Op::DoModal: return true;
         default: return false;

@@ -28,7 +28,7 @@ namespace vt::sim {
 enum class Op {
     // WindowServices
     GetCommandLineA, GetExeName, GetSystemDirectoryA, GetWindowsDirectoryA,
-    Enable3dControlsStatic, FindWindowA, ClaimSingleInstance, ShellExecuteA, exit,
+    GetSettingsDirectoryA, CreateSettingsDirectory, Enable3dControlsStatic, FindWindowA, ClaimSingleInstance, ShellExecuteA, exit,
     DoModal, EndDialog, GetDlgItem, SetWindowTextA, SendMessageA, PostMessageA, MessageBoxA,
     SetWindowPos, GetWindowRect, GetClientRect, IsIconic, GetSystemMetrics, LoadIconA,
     BeginPaint, EndPaint, DrawIcon, DefaultPaint,

@@ -6,6 +6,7 @@
 #include "platform/sim/sim_windows.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/common/window_answers.h"
 
@@ -146,6 +147,24 @@ UINT SimWindows::GetWindowsDirectoryA(char* buffer, UINT size) {
     m_log.Record(Op::GetWindowsDirectoryA, size);
     if (m_log.ShouldFail(Op::GetWindowsDirectoryA)) return 0;
     return AnswerFolder(m_windowsDir, buffer, size);
+}
+
+// Logged: the size only.
+UINT SimWindows::GetSettingsDirectoryA(char* buffer, UINT size) {
+    if (!m_settingsDir) return GetWindowsDirectoryA(buffer, size);
+    m_log.Record(Op::GetSettingsDirectoryA, size);
+    if (m_log.ShouldFail(Op::GetSettingsDirectoryA)) return 0;
+    return AnswerFolder(m_settingsDir, buffer, size);
+}
+
+// One level, as CreateDirectoryA makes it: a folder whose parent is missing is not made.
+BOOL SimWindows::CreateSettingsDirectory() {
+    if (!m_settingsDir) return TRUE;
+    m_log.Record(Op::CreateSettingsDirectory);
+    if (m_log.ShouldFail(Op::CreateSettingsDirectory)) return FALSE;
+    std::error_code error;
+    std::filesystem::create_directory(*m_settingsDir, error);
+    return std::filesystem::is_directory(*m_settingsDir, error) ? TRUE : FALSE;
 }
 
 BOOL SimWindows::Enable3dControlsStatic() {

@@ -84,6 +84,16 @@ UINT X11Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
     return XdgDirectory("XDG_CONFIG_HOME", "/.config", buffer, size);
 }
 
+// The Windows directory stands for the user's own folder here already: one place to read and
+// save, as before.
+UINT X11Windows::GetSettingsDirectoryA(char* buffer, UINT size) {
+    return GetWindowsDirectoryA(buffer, size);
+}
+
+BOOL X11Windows::CreateSettingsDirectory() {
+    return XdgFolder("XDG_CONFIG_HOME", "/.config").empty() ? FALSE : TRUE;
+}
+
 // A buffer too small is answered with the size needed, as Windows answers it; a folder that
 // cannot be made with 0 and an empty buffer.
 UINT X11Windows::XdgDirectory(const char* variable, const char* fallback, char* buffer,

@@ -5,7 +5,8 @@
 //
 //   implements: command line and executable name from the running file; Windows/system
 //               directories (XDG config/data, made on demand; a short buffer is told the size
-//               needed); FindWindowA over top-level windows and window-manager frames, case
+//               needed); the settings folder is the Windows directory, the user's own
+//               already; FindWindowA over top-level windows and window-manager frames, case
 //               folded; ClaimSingleInstance (a selection the server arbitrates,
 //               x11_instance_lock); ShellExecuteA (xdg-open, no shell); exit (flushes X first); modal
 //               dialogs with nested modals and posted messages; message boxes; SetWindowPos
@@ -54,6 +55,8 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    UINT GetSettingsDirectoryA(char* buffer, UINT size) override;
+    BOOL CreateSettingsDirectory() override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;

@@ -7,10 +7,13 @@
 //               ChangeDisplaySettingsA, SetTextColor, SetBkMode, TextOutA: GDI itself, so
 //               every depth, format and raster operation Windows knows; StretchDIBits onto a
 //               display DC shows the frame at the next refresh period of the mode in force
-//               (dmDisplayFrequency, 60 Hz when it says 0 or 1)
+//               (dmDisplayFrequency, 60 Hz when it says 0 or 1); a watcher process
+//               (win32_mode_watcher.h) started before the first switch away from the desktop's
+//               mode, told each mode put on and the return to the desktop's, so that the
+//               desktop's mode comes back even when the program dies in another one (Windows
+//               keeps a dynamic change after its process has gone)
 //   lacks:      presentation locked to the vertical blank (GDI has none; frames follow the
-//               refresh period, measured on a fine clock); a display mode left switched by a
-//               process that is killed stays switched (Windows' own rule for dynamic changes)
+//               refresh period, measured on a fine clock)
 #pragma once
 
 #include <memory>

@@ -114,8 +114,7 @@ TEST_F(WineSettings, AnOlderFileInTheWindowsDirectoryIsReadAndLeftAlone) {
 // Neither the Windows directory nor the user's application data can be written: OK still ends
 // the dialog with 0 at once, no message box holds it, and nothing is written anywhere.
 TEST_F(WineSettings, NowhereToSaveEndsQuietly) {
-    ASSERT_NO_FATAL_FAILURE(WriteUserFile(AppDataDir() / "placeholder", {}));
-    fs::remove(AppDataDir() / "placeholder");
+    ASSERT_NO_FATAL_FAILURE(MakeUserFolders(AppDataDir()));
     MakeReadOnly(AppDataDir());
     ASSERT_EQ(ConfigureWith(TabsThenSpace(kTabsToFractal)), 0);
     EXPECT_FALSE(fs::exists(UserSettingsFile().parent_path()));

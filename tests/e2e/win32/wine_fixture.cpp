@@ -131,10 +131,9 @@ void WineDesktopTest::PrepareForOrdinaryUser() {
     }
 }
 
-void WineDesktopTest::WriteUserFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
-    const fs::path relative = fs::relative(path, Home().Root());
+void WineDesktopTest::MakeUserFolders(const fs::path& dir) {
     fs::path made = Home().Root();
-    for (const fs::path& part : relative.parent_path()) {
+    for (const fs::path& part : fs::relative(dir, Home().Root())) {
         made /= part;
         if (!fs::exists(made)) {
             fs::create_directory(made);
@@ -143,6 +142,10 @@ void WineDesktopTest::WriteUserFile(const fs::path& path, const std::vector<uint
             }
         }
     }
+}
+
+void WineDesktopTest::WriteUserFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+    ASSERT_NO_FATAL_FAILURE(MakeUserFolders(path.parent_path()));
     WriteFile(path, bytes);
     if (m_bSwitchUser) {
         ASSERT_EQ(lchown(path.c_str(), m_nUid, m_nGid), 0) << path;

@@ -48,7 +48,9 @@ protected:
     // %APPDATA% of the user Wine runs as, and the settings file in its "Velvet Tide" folder.
     std::filesystem::path AppDataDir();
     std::filesystem::path UserSettingsFile() { return AppDataDir() / "Velvet Tide" / "tide2.ini"; }
-    // Writes a file there (its folders made) that the user Wine runs as owns.
+    // Makes folders in the home (with the ones above them), and writes a file there, that the
+    // user Wine runs as owns.
+    void MakeUserFolders(const std::filesystem::path& dir);
     void WriteUserFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
     // The processes of Velvet Tide.scr running in this test's prefix (the saver, its watcher).

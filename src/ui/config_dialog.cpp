@@ -33,8 +33,8 @@ void BuildPathIn(char (&path)[260], AskFolder askFolder) {
         path[0] = 0;
         return;
     }
-    path[length] = PATH_SEPARATOR;
-    std::strcpy(path + length + 1, SETTINGS_FILE_NAME);
+    const std::string file = SettingsFilePath(std::string(path, length));
+    std::memcpy(path, file.c_str(), file.size() + 1);  // fits: the room was checked
 }
 
 // Only a name with nothing at all behind it hands the reading on to the older file: the user's

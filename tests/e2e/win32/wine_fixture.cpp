@@ -212,11 +212,4 @@ int WineDesktopTest::Poke(const std::string& action, const std::string& caption)
     return ExpectExit(poke, "vt-wine-poke " + action);
 }
 
-std::optional<ScreenPicture> WineDesktopTest::StartSaver(Process& program, const ScreenPicture& desktop) {
-    program = StartScr({"/s"});
-    auto plasma = WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; });
-    if (!plasma) ADD_FAILURE() << "the screen never filled with plasma";
-    return plasma;
-}
-
 }  // namespace vt::e2e

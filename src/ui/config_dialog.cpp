@@ -148,7 +148,8 @@ void ConfigDialog::LoadSettings() {
 // a message box would hold it); the old file stays as it was, and stderr says so.
 void ConfigDialog::SaveSettings() {
     bool saved = false;
-    if (m_szSettingsPath[0] != 0 && Win().CreateSettingsDirectory()) {
+    // The folder is made now, for the file, and never by a start that only reads.
+    if (m_szSettingsPath[0] != 0 && Win().MakeFolderFor(m_szSettingsPath)) {
         SettingsFileWriter writer(m_szSettingsPath);
         if (writer.IsOpen()) {
             SlidersToSettings();

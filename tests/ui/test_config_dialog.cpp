@@ -409,6 +409,26 @@ TEST_F(ConfigDialogTest, MinimisedDialogPaintsItsIconCentred) {
     EXPECT_EQ(sim.LiveDCs(), 0);
 }
 
+// The folder is asked for by OK alone, for the settings file, before anything is written;
+// refused, nothing is saved. Opening the dialog (which reads the file) never asks.
+TEST_F(ConfigDialogTest, OnlyOkAsksForTheFolder) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "granted");
+        fs::remove(SettingsFile());
+        SimDesktop desktop;
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        if (refused) desktop.FailAlways(Op::MakeFolderFor);
+        desktop.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.CallCount(Op::MakeFolderFor), 0u) << "asked before OK"; });
+        desktop.QueueClick(IDOK);
+        EXPECT_EQ(sim::RunUntilExit([&] { StartConfigDialog(false, INSTALLED); }), 0);
+        ASSERT_EQ(desktop.CallCount(Op::MakeFolderFor), 1u);
+        const sim::CallRecord& asked = desktop.CallLog()[desktop.FirstCall(Op::MakeFolderFor)];
+        EXPECT_EQ(asked.texts.at(0), std::optional<std::string>(SettingsFile().string()));
+        EXPECT_EQ(fs::exists(SettingsFile()), !refused);
+        EXPECT_EQ(Listing(WindowsDir()).size(), refused ? 0u : 1u);
+    }
+}
+
 // A Windows directory that cannot be had (the call fails, or the directory is too long for the
 // room given) leaves no settings path: the file name after a bare separator would be a file at
 // the root of the file system. The dialog shows the defaults, and OK saves nothing anywhere.

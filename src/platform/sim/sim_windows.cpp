@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <system_error>
 
 #include "platform/common/window_answers.h"
 
@@ -157,14 +158,16 @@ UINT SimWindows::GetSettingsDirectoryA(char* buffer, UINT size) {
     return AnswerFolder(m_settingsDir, buffer, size);
 }
 
-// One level, as CreateDirectoryA makes it: a folder whose parent is missing is not made.
-BOOL SimWindows::CreateSettingsDirectory() {
-    if (!m_settingsDir) return TRUE;
-    m_log.Record(Op::CreateSettingsDirectory);
-    if (m_log.ShouldFail(Op::CreateSettingsDirectory)) return FALSE;
+// Logged: the file. The test's folders exist already, but for the user's settings folder,
+// which is made here, one level, as CreateDirectoryA makes it (not when its parent is missing).
+// TRUE when the file's folder is there.
+BOOL SimWindows::MakeFolderFor(const char* file) {
+    m_log.Record(Op::MakeFolderFor, file);
+    if (m_log.ShouldFail(Op::MakeFolderFor) || file == nullptr) return FALSE;
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
     std::error_code error;
-    std::filesystem::create_directory(*m_settingsDir, error);
-    return std::filesystem::is_directory(*m_settingsDir, error) ? TRUE : FALSE;
+    if (m_settingsDir && folder == std::filesystem::path(*m_settingsDir)) std::filesystem::create_directory(folder, error);
+    return std::filesystem::is_directory(folder, error) ? TRUE : FALSE;
 }
 
 BOOL SimWindows::Enable3dControlsStatic() {

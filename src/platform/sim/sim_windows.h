@@ -5,8 +5,8 @@
 //   [x] every WindowServices call logged, in the order the program made it
 //   [x] command line, exe name, Windows / system folders chosen by the test; unset: length 0;
 //       a buffer too small gets the size needed, nothing written (as Windows answers)
-//   [x] the user's settings folder: one the test chose (made by CreateSettingsDirectory when
-//       its parent is there), else the Windows directory itself, as on X11
+//   [x] the user's settings folder: one the test chose (made by MakeFolderFor when its parent
+//       is there), else the Windows directory itself, as on X11
 //   [x] FindWindowA over top-level windows (a test's and the open dialogs), case of A-Z folded
 //   [x] ClaimSingleInstance: one holder per name (a test claims first to play the other copy)
 //   [x] ShellExecuteA recorded, never run; exit() recorded and thrown as ProcessExit
@@ -66,8 +66,7 @@ public:
     void SetWindowsDirectory(std::string path) { m_windowsDir = std::move(path); }
     void SetSystemDirectory(std::string path) { m_systemDir = std::move(path); }
     // The user's own settings folder, apart from the Windows directory, as on Windows. Unset,
-    // GetSettingsDirectoryA is GetWindowsDirectoryA (its answers and failures) and
-    // CreateSettingsDirectory has nothing to make.
+    // GetSettingsDirectoryA is GetWindowsDirectoryA (its answers and failures).
     void SetSettingsDirectory(std::string path) { m_settingsDir = std::move(path); }
 
     // ---- set-up: windows ----
@@ -111,7 +110,7 @@ public:
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
     UINT GetSettingsDirectoryA(char* buffer, UINT size) override;
-    BOOL CreateSettingsDirectory() override;
+    BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;

@@ -156,11 +156,19 @@ UINT Win32Windows::GetSettingsDirectoryA(char* buffer, UINT size) {
     return AnswerPath(folder, buffer, size);
 }
 
-BOOL Win32Windows::CreateSettingsDirectory() {
+// The system's own directories are always there; the user's settings folder is made here, one
+// level (its parent, the application data folder, is the system's).
+BOOL Win32Windows::MakeFolderFor(const char* file) {
+    if (file == nullptr) return FALSE;
     const std::string folder = UserSettingsFolder();
-    if (folder.empty()) return FALSE;
+    const std::string path = file;
+    const bool settings = !folder.empty() && path.size() > folder.size() && path[folder.size()] == '\\' &&
+                          ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(),
+                                           static_cast<int>(folder.size()), folder.c_str(),
+                                           static_cast<int>(folder.size())) == CSTR_EQUAL;
+    if (!settings) return TRUE;
     if (::CreateDirectoryA(folder.c_str(), nullptr)) return TRUE;
-    const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+    const ::DWORD attributes = ::GetFileAttributesA(folder.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
 }
 

@@ -5,7 +5,8 @@
 //   implements: GetCommandLineA, the executable's name (GetModuleFileNameA without folder and
 //               extension), GetSystemDirectoryA, GetWindowsDirectoryA, the user's settings
 //               folder "%APPDATA%\Velvet Tide" (the known folder, SHGetFolderPathA; made
-//               by MakeFolderFor, one level, never on reading), FindWindowA, the
+//               by MakeFolderFor, one level, never on reading; the system's directories
+//               exist, so it makes nothing else), FindWindowA, the
 //               single-instance lock (a named mutex held until the process ends),
 //               ShellExecuteA, exit; modal dialogs with WM_INITDIALOG, WM_COMMAND (Enter,
 //               Escape and the close box as the system sends them), WM_PAINT and

@@ -15,7 +15,8 @@
 namespace vt {
 
 constexpr size_t SETTINGS_FILE_SIZE = 36;
-// The settings file's name, in the Windows directory (on Linux the settings folder).
+// The settings file's name, in the user's settings folder (and, where an older copy left one,
+// the Windows directory).
 inline constexpr const char* SETTINGS_FILE_NAME = "tide2.ini";
 
 // The settings file in `folder` (the Windows directory, without a closing separator); empty

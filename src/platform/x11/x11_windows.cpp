@@ -86,6 +86,12 @@ UINT X11Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
     return XdgDirectory("XDG_CONFIG_HOME", "/.config", buffer, size);
 }
 
+// The Windows directory stands for the user's own folder here already: one place to read and
+// save, as before.
+UINT X11Windows::GetSettingsDirectoryA(char* buffer, UINT size) {
+    return GetWindowsDirectoryA(buffer, size);
+}
+
 // A buffer too small is answered with the size needed, as Windows answers it; a folder that
 // cannot be made with 0 and an empty buffer. Only named here: it is made when a file is
 // written into it (MakeFolderFor), so a start that only reads leaves no empty folder.

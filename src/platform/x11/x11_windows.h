@@ -5,7 +5,8 @@
 //
 //   implements: command line and executable name from the running file; Windows/system
 //               directories (XDG config/data, named at once and made by MakeFolderFor only
-//               for a file about to be written; a short buffer is told the size needed); FindWindowA over top-level windows and window-manager frames, case
+//               for a file about to be written; a short buffer is told the size needed); the
+//               settings folder is the Windows directory, the user's own already; FindWindowA over top-level windows and window-manager frames, case
 //               folded; ClaimSingleInstance (a selection the server arbitrates,
 //               x11_instance_lock); ShellExecuteA (xdg-open, no shell); exit (flushes X first); modal
 //               dialogs with nested modals and posted messages; message boxes; SetWindowPos
@@ -55,6 +56,7 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    UINT GetSettingsDirectoryA(char* buffer, UINT size) override;
     BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;

@@ -75,7 +75,8 @@ protected:
         options.environment = {{"DISPLAY", Server().Name()},
                                {"HOME", m_home.string()},
                                {"XDG_CONFIG_HOME", (m_home / ".config").string()},
-                               {"PATH", "/usr/bin:/bin"},
+                               // Our copy of the hack is found by name, as an installed one would be.
+                               {"PATH", m_dir.string() + ":/usr/bin:/bin"},
                                {"XSCREENSAVER_WINDOW", ""}};
         options.stderrPath = log;
         options.stdoutPath = log + ".out";
@@ -115,6 +116,27 @@ protected:
         return pids;
     }
 
+    // Our copy of the hack run with `arguments` as the daemon's user, in its home; its exit code.
+    int RunHack(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = m_asUser;
+        argv.push_back(m_hack.string());
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Process hack(argv, DaemonOptions((m_dir / "hack.log").string()));
+        if (!hack.Started()) return 127;
+        return hack.WaitExit(milliseconds{15000}).value_or(-1);
+    }
+
+    // The plasma fills the screen, from our copy of the hack.
+    void ExpectPlasmaShown(const ScreenPicture& desktop) {
+        const WindowGeometry screen{0, 0, kWidth, kHeight};
+        const auto first = WaitForPicture([&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen); });
+        ASSERT_TRUE(first) << "no plasma on the screen after -activate; the daemon said:\n" << ReadText(DaemonLog());
+        const auto later = WaitForPicture(
+            [&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen) && p.raw != first->raw; });
+        EXPECT_TRUE(later) << "the plasma does not move";
+        ASSERT_FALSE(HackProcesses().empty()) << "the daemon runs no copy of our hack";
+    }
+
     static std::string ReadText(const fs::path& path) {
         std::ifstream in(path);
         std::stringstream text;
@@ -132,14 +154,7 @@ TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
     const ScreenPicture desktop = Grab();
     ASSERT_NO_FATAL_FAILURE(StartDaemon());
     ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
-
-    const WindowGeometry screen{0, 0, kWidth, kHeight};
-    const auto first = WaitForPicture([&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen); });
-    ASSERT_TRUE(first) << "no plasma on the screen after -activate; the daemon said:\n" << ReadText(DaemonLog());
-    const auto later = WaitForPicture(
-        [&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen) && p.raw != first->raw; });
-    EXPECT_TRUE(later) << "the plasma does not move";
-    ASSERT_FALSE(HackProcesses().empty()) << "the daemon runs no copy of our hack";
+    ASSERT_NO_FATAL_FAILURE(ExpectPlasmaShown(desktop));
 
     ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
     EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, milliseconds{1000}))
@@ -152,6 +167,31 @@ TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
     const std::string log = ReadText(DaemonLog());
     std::cout << "xscreensaver said:\n" << log;
     EXPECT_EQ(log.find("velvettide"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vt::e2e
+
+namespace vt::e2e {
+namespace {
+
+// A user's file with settings but no list: --add-to-xscreensaver --only puts the entry after
+// the daemon's own list and makes it the one run, by name from PATH as an installed hack is.
+TEST_F(HackUnderDaemon, AddedWithOnlyIsTheOneTheDaemonRuns) {
+    const std::string settings = "timeout:\t0:30:00\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\n"
+                                 "splash:\t\tFalse\ndpmsEnabled:\tFalse\n";
+    std::ofstream(m_home / ".xscreensaver", std::ios::trunc) << settings;
+    ASSERT_EQ(RunHack({"--add-to-xscreensaver", "--only"}), 0) << ReadText(m_dir / "hack.log");
+    const std::string written = ReadText(m_home / ".xscreensaver");
+    EXPECT_EQ(written.rfind(settings, 0), 0u) << written;
+    EXPECT_NE(written.find("\"Velvet Tide\"  velvettide --root"), std::string::npos) << written;
+
+    const ScreenPicture desktop = Grab();
+    ASSERT_NO_FATAL_FAILURE(StartDaemon());
+    ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectPlasmaShown(desktop));
+    ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
+    EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, kExitTimeout)) << "the hack never ended";
 }
 
 }  // namespace

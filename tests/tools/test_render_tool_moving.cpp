@@ -116,7 +116,7 @@ protected:
     fs::path m_root = m_temp.Path(), m_dir;
 };
 
-TEST_F(RenderToolMoving, WebpFramesSizeAndRateLosslessExactlyTheRawFrames) {
+TEST_F(RenderToolMoving, WebpFramesSizeRateAndLosslessPixels) {
     struct Case {
         int32_t depth;
         const char* every;
@@ -147,14 +147,16 @@ TEST_F(RenderToolMoving, WebpFramesSizeAndRateLosslessExactlyTheRawFrames) {
         ASSERT_EQ(raw.size(), c.frames * 24 * 10 * (c.depth == 32 ? 4 : 2));
         for (size_t j = 0; j < c.frames; ++j) {
             EXPECT_EQ(a.endsMs[j], std::lround((j + 1) * 1000.0 / c.rate)) << j;
-            if (c.lossless) EXPECT_TRUE(a.frames[j] == RawFrameRgba(raw, static_cast<int>(j), 24, 10, c.depth)) << j;
+            if (c.lossless) {
+                EXPECT_TRUE(a.frames[j] == RawFrameRgba(raw, static_cast<int>(j), 24, 10, c.depth)) << j;
+            }
         }
         // Consecutive frames differ: the plasma moves, and no frame is kept twice.
         for (size_t j = 1; j < c.frames; ++j) EXPECT_NE(a.frames[j], a.frames[j - 1]) << j;
     }
 }
 
-TEST_F(RenderToolMoving, PngSequenceNumberedFromOneTheRawFramesOfTheRun) {
+TEST_F(RenderToolMoving, PngSequenceNumberedFromOne) {
     fs::create_directory(m_dir / "seq");
     const ToolResult r = Run({"--size", "8x4", "--depth", "32", "--frames", "7", "--every", "2",
                               "--png-sequence", "seq/f-%03d.png", "--raw", "a.raw"});
@@ -162,6 +164,13 @@ TEST_F(RenderToolMoving, PngSequenceNumberedFromOneTheRawFramesOfTheRun) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"a.raw", "seq", "seq/f-001.png", "seq/f-002.png", "seq/f-003.png"}));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(Read("seq/f-00" + std::to_string(i) + ".png").rfind("\x89PNG", 0), 0u);
     EXPECT_EQ(Read("a.raw").size(), 3u * 8 * 4 * 4);
+}
+
+TEST_F(RenderToolMoving, VersionSaysWhichOne) {
+    const ToolResult r = Run({"--version"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "velvet-tide-render (Velvet Tide) 2.33\n");
+    EXPECT_TRUE(r.err.empty());
 }
 
 // What the single PNG refuses, each moving output refuses too: exit 2, one line, and nothing
@@ -215,7 +224,9 @@ TEST_F(RenderToolMoving, RefusalsLeaveNothingBehind) {
         }
         ExpectRefused(Run(c.args, c.ordinaryUser), c.says);
         EXPECT_EQ(Entries(), before);
-        if (c.readOnly) EXPECT_EQ(Read(c.readOnly), "old");
+        if (c.readOnly) {
+            EXPECT_EQ(Read(c.readOnly), "old");
+        }
     }
 }
 

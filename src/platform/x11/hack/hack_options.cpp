@@ -204,9 +204,8 @@ std::string UsageText() {
     for (const SwitchOption& s : SwitchOptions())
         text += Padded("  -" + std::string(s.name) + ", -no-" + s.name, 36) + s.label + "\n";
     text += Padded("  -fps", 36) + "keeps the frame rate shown\n";
-    text += "XScreenSaver's list (~/.xscreensaver; the daemon's defaults start a new one):\n";
-    text += Padded("  --add-to-xscreensaver [--only]", 36) + "adds \"Velvet Tide\"; --only: the one it runs\n";
-    text += Padded("  --remove-from-xscreensaver", 36) + "takes it out again\n";
+    text += "--add-to-xscreensaver puts \"Velvet Tide\" into the daemon's list, ~/.xscreensaver\n"
+            "(--only: as the one it runs); --remove-from-xscreensaver takes it out again.\n";
     return text;
 }
 

@@ -10,6 +10,12 @@
 // user's own index is the daemon's.
 //
 // Only the settings named are rewritten; every other byte of the file stays as it was.
+//
+// Implements: settings over several lines, comments, keys with a program or class before them
+//   ("*programs"), entries with a visual, a name or a leading '-', the entry by path, an
+//   entry without its "\n" at the end of the list, a file without its last newline.
+// Lacks: Xrm's "#include" lines, which are passed over as comments (the settings program never
+//   writes one).
 #pragma once
 
 #include <optional>

@@ -175,23 +175,29 @@ TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
 namespace vt::e2e {
 namespace {
 
-// A user's file with settings but no list: --add-to-xscreensaver --only puts the entry after
-// the daemon's own list and makes it the one run, by name from PATH as an installed hack is.
+// --add-to-xscreensaver --only makes the entry the one the daemon runs, by name from PATH as an
+// installed hack is: after the daemon's own list in a file without a list, after the user's
+// own hacks (one of them disabled) in a file with one; every other line stays.
 TEST_F(HackUnderDaemon, AddedWithOnlyIsTheOneTheDaemonRuns) {
     const std::string settings = "timeout:\t0:30:00\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\n"
                                  "splash:\t\tFalse\ndpmsEnabled:\tFalse\n";
-    std::ofstream(m_home / ".xscreensaver", std::ios::trunc) << settings;
-    ASSERT_EQ(RunHack({"--add-to-xscreensaver", "--only"}), 0) << ReadText(m_dir / "hack.log");
-    const std::string written = ReadText(m_home / ".xscreensaver");
-    EXPECT_EQ(written.rfind(settings, 0), 0u) << written;
-    EXPECT_NE(written.find("\"Velvet Tide\"  velvettide --root"), std::string::npos) << written;
+    for (const std::string list : {"", "programs:\t\\\n  qix --root \\n\\\n  - maze --root \\n\n"}) {
+        SCOPED_TRACE(list.empty() ? "no list" : "a list of the user's own");
+        std::ofstream(m_home / ".xscreensaver", std::ios::trunc) << settings << list;
+        ASSERT_EQ(RunHack({"--add-to-xscreensaver", "--only"}), 0) << ReadText(m_dir / "hack.log");
+        const std::string written = ReadText(m_home / ".xscreensaver");
+        EXPECT_EQ(written.rfind(settings, 0), 0u) << written;
+        EXPECT_NE(written.find("\"Velvet Tide\"  velvettide --root"), std::string::npos) << written;
 
-    const ScreenPicture desktop = Grab();
-    ASSERT_NO_FATAL_FAILURE(StartDaemon());
-    ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
-    ASSERT_NO_FATAL_FAILURE(ExpectPlasmaShown(desktop));
-    ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
-    EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, kExitTimeout)) << "the hack never ended";
+        const ScreenPicture desktop = Grab();
+        ASSERT_NO_FATAL_FAILURE(StartDaemon());
+        ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectPlasmaShown(desktop));
+        ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
+        EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, kExitTimeout)) << "the hack never ended";
+        ASSERT_EQ(Command({"xscreensaver-command", "-exit"}), 0);
+        ASSERT_TRUE(m_daemon.WaitExit(kExitTimeout)) << "the daemon did not exit";
+    }
 }
 
 }  // namespace

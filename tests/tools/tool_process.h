@@ -42,11 +42,15 @@ inline pid_t StartTool(const ToolStart& s) {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
     umask(022);
+    // Opened before root's rights go: in a checkout in a 0700 folder (/root) the ordinary user
+    // could not reach the tool by its path, though the file itself may be run by anyone.
+    const int tool = open(VT_RENDER_TOOL, O_RDONLY | O_CLOEXEC);
+    if (tool < 0) _exit(127);
     if (s.ordinaryUser) vt::test::BecomeOrdinaryUser();
     std::vector<char*> argv{const_cast<char*>(VT_RENDER_TOOL)};
     for (const std::string& a : s.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(VT_RENDER_TOOL, argv.data());
+    fexecve(tool, argv.data(), ::environ);
     _exit(127);
 }
 

@@ -198,6 +198,14 @@ TEST_F(HackUnderDaemon, AddedWithOnlyIsTheOneTheDaemonRuns) {
         ASSERT_EQ(Command({"xscreensaver-command", "-exit"}), 0);
         ASSERT_TRUE(m_daemon.WaitExit(kExitTimeout)) << "the daemon did not exit";
     }
+    // A file the daemon could not read either is left alone: exit 2, one line that says why.
+    const std::string bad = settings + "this is no setting\n";
+    std::ofstream(m_home / ".xscreensaver", std::ios::trunc) << bad;
+    EXPECT_EQ(RunHack({"--add-to-xscreensaver"}), 2);
+    EXPECT_EQ(ReadText(m_home / ".xscreensaver"), bad);
+    EXPECT_EQ(ReadText(m_dir / "hack.log"),
+              "velvettide: " + (m_home / ".xscreensaver").string() +
+                  " is not in XScreenSaver's format (line 7 is neither a setting nor a comment): left alone\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "frame_writers.h"
 
@@ -48,7 +49,7 @@ bool WebpAnimation::Add(const FrameBuffer& fb, std::string& error) {
     picture.use_argb = 1;
     picture.width = m_nWidth;
     picture.height = m_nHeight;
-    if (!WebPPictureAlloc(&picture)) return error = "not enough memory for a WebP frame", false;
+    if (!WebPPictureAlloc(&picture)) throw std::bad_alloc();  // reported as the buffer's is
     for (int32_t y = 0; y < m_nHeight; ++y) {
         RowToRgb(fb, y, m_rgb);
         uint32_t* row = picture.argb + static_cast<size_t>(y) * picture.argb_stride;

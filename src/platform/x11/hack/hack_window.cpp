@@ -32,6 +32,17 @@ std::string Hex(unsigned long id) {
     return text;
 }
 
+const char* ClassName(int visualClass) {
+    switch (visualClass) {
+    case StaticGray: return "StaticGray";
+    case GrayScale: return "GrayScale";
+    case StaticColor: return "StaticColor";
+    case PseudoColor: return "PseudoColor";
+    case DirectColor: return "DirectColor";
+    default: return "TrueColor";
+    }
+}
+
 }  // namespace
 
 uint32_t WindowIdOf(const char* text) {
@@ -76,8 +87,12 @@ bool HackWindow::Adopt(Window window, std::string& error) {
         error = "window " + Hex(window) + " cannot be drawn in (an input-only window)";
         return false;
     }
-    if (attributes.visual != DefaultVisualOfScreen(attributes.screen)) {
-        error = "window " + Hex(window) + " does not use the screen's default visual";
+    // Any TrueColor visual is drawn in its own layout (a settings program's preview pane is
+    // often not the screen's default one); the screen's default visual, whatever its class,
+    // as the display side knows it. Another colour-mapped visual has cells we do not own.
+    if (attributes.visual != DefaultVisualOfScreen(attributes.screen) && attributes.visual->c_class != TrueColor) {
+        error = "window " + Hex(window) + " has a colour-mapped visual (" + ClassName(attributes.visual->c_class) +
+                "), which cannot be drawn in; only TrueColor visuals can";
         return false;
     }
     // Only StructureNotify: the owner keeps its own input; we learn of resizes and the end.

@@ -8,8 +8,9 @@
 //               on every target, so that a resize or the window's destruction is seen; X
 //               protocol errors recorded silently (a window destroyed under us is the rule,
 //               not a fault)
+//               windows of any TrueColor visual, and of the screen's default one
 //   lacks:      virtual roots of window managers that mark them only with __SWM_VROOT;
-//               windows whose visual is not the screen's default (refused)
+//               windows of other colour-mapped visuals (refused with one line)
 #pragma once
 
 #include <X11/Xlib.h>

@@ -11,6 +11,7 @@
 #include "support/app_test_support.h"
 #include "support/saver_run_capture.h"
 #include "ui/config_dialog.h"
+#include "settings/settings_file.h"
 #include "ui/help_texts.h"
 
 namespace vt::test {

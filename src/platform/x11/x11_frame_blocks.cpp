@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/x11/x11_error_trap.h"
 #include "platform/x11/x11_screen_image.h"
 
 namespace vt {
@@ -33,7 +34,7 @@ void* X11FrameBlocks::Alloc(size_t bytes) {
     bool attached;
     {
         // A server that cannot see our memory (another machine) refuses with an error.
-        ErrorTrap trap(m_pDisplay);
+        X11ErrorTrap trap(m_pDisplay);
         attached = XShmAttach(m_pDisplay, &block->info) && !trap.Failed();
     }
     // Marked for removal at once: it lives while attached, and no crash can leave it behind.

@@ -1,60 +1,15 @@
-// The screen image and the X error trap (what they do and lack: x11_screen_image.h).
+// The screen image (what it does and lacks: x11_screen_image.h).
 #include "platform/x11/x11_screen_image.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
-#include "platform/x11/x11_session.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace vt {
-
-// ---- the error trap ----
-
-ErrorTrap::ErrorTrap(Display* display) : m_pDisplay(display) {
-    s_pDisplay = display;
-    s_firstSerial = NextRequest(display);
-    s_code = 0;
-    s_previous = XSetErrorHandler(Record);
-}
-
-ErrorTrap::~ErrorTrap() {
-    XSync(m_pDisplay, False);
-    XSetErrorHandler(s_previous);
-    s_pDisplay = nullptr;
-}
-
-bool ErrorTrap::Failed() {
-    XSync(m_pDisplay, False);
-    return s_code != 0;
-}
-
-int ErrorTrap::Record(Display* display, XErrorEvent* error) {
-    if (display == s_pDisplay && error->serial >= s_firstSerial) {
-        s_code = error->error_code;
-        return 0;
-    }
-    return s_previous ? s_previous(display, error) : 0;
-}
-
-// ---- the clock ----
-
-int64_t MonotonicClock::NowNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-void MonotonicClock::SleepUntilNs(int64_t deadline) {
-    timespec at{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
-    // A quit signal cuts the wait short: the run is to end, not to pace another frame.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR && !QuitRequested()) {
-    }
-}
 
 // ---- the image ----
 
@@ -104,7 +59,7 @@ bool X11ScreenImage::CreateShared(int width, int height) {
     {
         // A server on another machine, or one that may not see our segment, refuses the
         // attach with an error rather than a result: trap it and fall back to XPutImage.
-        ErrorTrap trap(m_pDisplay);
+        X11ErrorTrap trap(m_pDisplay);
         attached = XShmAttach(m_pDisplay, &m_shmInfo) && !trap.Failed();
     }
     // Marked for removal at once: abnormal termination is the rule for a screen saver, and a
@@ -167,7 +122,7 @@ bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, boo
                    const PixelConverter& converter, const PixelView& target, const BlitRect& r) {
     XImage* shot = nullptr;
     {
-        ErrorTrap trap(display);  // the rectangle is inside the root, but the root may shrink
+        X11ErrorTrap trap(display);  // the rectangle is inside the root, but the root may shrink
         shot = XGetImage(display, root, r.sx, r.sy, static_cast<unsigned>(r.w),
                          static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
         if (trap.Failed() && shot) {

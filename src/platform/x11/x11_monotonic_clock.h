@@ -1,0 +1,16 @@
+// The clock the X11 side's paced puts wait on: CLOCK_MONOTONIC, slept on until an absolute
+// time, so that a signal's early wake-up waits on for the rest, unless it asked the program
+// to quit.
+#pragma once
+
+#include "platform/common/frame_pacing.h"
+
+namespace vt {
+
+class MonotonicClock final : public PaceClock {
+public:
+    int64_t NowNs() override;
+    void SleepUntilNs(int64_t deadline) override;
+};
+
+}  // namespace vt

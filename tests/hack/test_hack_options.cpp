@@ -31,8 +31,8 @@ TEST(HackTarget, RootWindowIdOrDefault) {
         {{"-window-id", "4242"}, Target::WindowId, 4242},
         {{"-window-id", "0x1a00003"}, Target::WindowId, 0x1a00003},
         {{"--window-id=0X2A"}, Target::WindowId, 42},
-        {{"-root", "-window-id", "7"}, Target::WindowId, 7},  // the later one wins
-        {{"-window-id", "7", "--root"}, Target::Root, 7},
+        {{"-window-id", "5", "-window-id", "7"}, Target::WindowId, 7},  // the later one wins
+        {{"-root", "--root"}, Target::Root, 0},
         {{"-window-id", "4294967295"}, Target::WindowId, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
@@ -146,6 +146,15 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         {{"-fractal=0"}, "-fractal"},
         {{"-no-fps"}, "'-no-fps'"},
         {{"-no-root"}, "'-no-root'"},
+        // A newline or another control character in an argument is shown escaped, on the line.
+        {{"-col\nour"}, "'-col\\nour'"},
+        {{"velvet\n\ttide"}, "'velvet\\n\\ttide'"},
+        {{"-bump-density", "1\n0"}, "'1\\n0'"},
+        {{"-window-id", "0x1\n"}, "'0x1\\n'"},
+        {{"-red-waves=\x1b[2J"}, "'\\x1B[2J'"},
+        // Two targets at once: which window was meant cannot be told.
+        {{"-root", "-window-id", "7"}, "-root and -window-id exclude each other"},
+        {{"--window-id=7", "--root"}, "-root and -window-id exclude each other"},
     };
     for (const Case& c : cases) {
         HackOptions out;

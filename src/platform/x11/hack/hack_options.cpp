@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/quoted_text.h"
+
 namespace vt::hack {
 
 namespace {
@@ -103,9 +105,10 @@ std::optional<uint32_t> ParseWindowId(const std::string& text) {
 
 bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, std::string& error) {
     out = HackOptions{};
+    bool root = false, windowId = false;  // both given: which window was meant is anyone's guess
     for (size_t i = 0; i < args.size(); ++i) {
         const std::optional<Argument> arg = SplitArgument(args[i]);
-        if (!arg) return error = "unexpected argument '" + args[i] + "'", false;
+        if (!arg) return error = "unexpected argument " + Quoted(args[i]), false;
         const std::string& name = arg->name;
         // The value of an option that takes one: after '=' or the next argument.
         auto value = [&](std::string& into) {
@@ -125,13 +128,15 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "root") {
             if (!noValue()) return false;
             out.target = Target::Root;
+            root = true;
         } else if (name == "window-id") {
             std::string text;
             if (!value(text)) return false;
             const std::optional<uint32_t> id = ParseWindowId(text);
-            if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got '" + text + "'", false;
+            if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got " + Quoted(text), false;
             out.target = Target::WindowId;
             out.windowId = *id;
+            windowId = true;
         } else if (name == "fps") {
             if (!noValue()) return false;
             out.fps = true;
@@ -139,7 +144,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             std::string text;
             if (!value(text)) return false;
             const std::optional<int32_t> pos = ParsePosition(text);
-            if (!pos) return error = "-" + name + " needs a slider position 0..100, got '" + text + "'", false;
+            if (!pos) return error = "-" + name + " needs a slider position 0..100, got " + Quoted(text), false;
             out.positions.emplace_back(slider, *pos);
         } else if (const SwitchOption* on = FindSwitch(name)) {
             if (!noValue()) return false;
@@ -150,9 +155,10 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             out.flagsOff |= off->flag;
             out.flagsOn &= ~off->flag;
         } else {
-            return error = "unknown option '" + args[i] + "'", false;
+            return error = "unknown option " + Quoted(args[i]), false;
         }
     }
+    if (root && windowId) return error = "-root and -window-id exclude each other: give one of them", false;
     return true;
 }
 

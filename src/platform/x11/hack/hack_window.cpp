@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/quoted_text.h"
 #include "platform/x11/x11_error_trap.h"
 
 namespace vt::hack {
@@ -56,7 +57,7 @@ bool HackWindow::Open(const HackOptions& options, const char* screensaverWindow,
                       std::string& error) {
     const uint32_t daemonWindow = WindowIdOf(screensaverWindow);
     if (screensaverWindow && *screensaverWindow && !daemonWindow && options.target != Target::WindowId) {
-        error = "XSCREENSAVER_WINDOW is not a window id: '" + std::string(screensaverWindow) + "'";
+        error = "XSCREENSAVER_WINDOW is not a window id: " + Quoted(screensaverWindow);
         return false;
     }
     switch (options.target) {

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The real saver, paced, as a user runs it: `velvet-tide /s` on a private Xvfb at each size for
-# SECONDS seconds (default 10), with the built-in defaults (the screen is not resized). Reports
-# the saver process's CPU (user + system, from /proc) as a share of one core, the frames that
-# reached the screen per second, and the refresh periods that went by without a frame.
+# SECONDS seconds (default 10), with the built-in defaults (the screen is not resized); then the
+# display mode as the daemon runs it, `velvettide -root`, on the same kind of server. Reports
+# each process's CPU (user + system, from /proc) as a share of one core and per frame shown,
+# the frames that reached the screen per second, and the refresh periods that went by without
+# a frame.
 #
 #   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
 #
-# Default sizes: 1920x1080x24 3840x2160x24. VT_SAVER_CPU=N runs the saver alone on core N (the
+# Default sizes: 1920x1080x24 3840x2160x24. VT_SAVER_CPU=N runs the program alone on core N (the
 # server and the counter stay free to run elsewhere), as "one core" in the figures means.
+# VT_BENCH_PROGRAMS="saver hack" (the default) chooses which are run, in that order.
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-10}"
@@ -15,8 +18,10 @@ shift 2 2>/dev/null || shift $#
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080x24 3840x2160x24)
 saver="$build/bin/velvet-tide"
+hack="$build/bin/velvettide"
 counter="$build/bin/vt-bench-frame-counter"
-for tool in "$saver" "$counter"; do
+programs=(${VT_BENCH_PROGRAMS:-saver hack})
+for tool in "$counter" $(for p in "${programs[@]}"; do [ "$p" = hack ] && echo "$hack" || echo "$saver"; done); do
   [ -x "$tool" ] || { echo "paced_saver: $tool is not built" >&2; exit 2; }
 done
 command -v Xvfb >/dev/null || { echo "paced_saver: Xvfb is not installed" >&2; exit 2; }
@@ -34,8 +39,10 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
   awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
-printf '%-14s %10s %10s %8s\n' screen "cpu%core" "frames/s" missed
+printf '%-8s %-14s %10s %12s %10s %8s\n' program screen "cpu%core" "cpu ms/frame" "frames/s" missed
 for size in "${sizes[@]}"; do
+for program in "${programs[@]}"; do
+  if [ "$program" = hack ]; then command=("$hack" -root); else command=("$saver" /s); fi
   exec 3> "$work/display"
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
@@ -53,17 +60,22 @@ for size in "${sizes[@]}"; do
   counter_pid=$!
   sleep 0.2
   if [ -n "${VT_SAVER_CPU:-}" ]; then
-    taskset -c "$VT_SAVER_CPU" "$saver" /s &
+    taskset -c "$VT_SAVER_CPU" "${command[@]}" &
   else
-    "$saver" /s &
+    "${command[@]}" &
   fi
   saver_pid=$!
   pids+=("$saver_pid")
-  # The counter's window opens at the saver's first frame; the CPU window opens just after
-  # the saver's window appears, with a moment for start-up to settle.
+  # The counter's window opens at the first frame; the CPU window opens just after the
+  # saver's window appears (the display mode, which makes none, once it has a shared block
+  # attached), with a moment for start-up to settle.
   for _ in $(seq 600); do
     [ -e "/proc/$saver_pid" ] || break
-    xdotool search --name "Velvet Tide" >/dev/null 2>&1 && break
+    if [ "$program" = hack ]; then
+      grep -q SYSV "/proc/$saver_pid/maps" 2>/dev/null && break
+    else
+      xdotool search --name "Velvet Tide" >/dev/null 2>&1 && break
+    fi
     sleep 0.05
   done
   sleep 0.5
@@ -80,5 +92,7 @@ for size in "${sizes[@]}"; do
   [ -n "${VERBOSE:-}" ] && cat "$work/count" >&2
   cpu=$(awk -v a="$before" -v b="$after" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
         'BEGIN { printf "%.1f", 100 * (b - a) / hz / (t1 - t0) }')
-  printf '%-14s %10s %10s %8s\n' "$size" "$cpu" "$fps" "$missed"
+  per_frame=$(awk -v c="$cpu" -v f="$fps" 'BEGIN { if (f > 0) printf "%.2f", 10 * c / f; else print "-" }')
+  printf '%-8s %-14s %10s %12s %10s %8s\n' "$program" "$size" "$cpu" "$per_frame" "$fps" "$missed"
+done
 done

@@ -152,9 +152,6 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         {{"-bump-density", "1\n0"}, "'1\\n0'"},
         {{"-window-id", "0x1\n"}, "'0x1\\n'"},
         {{"-red-waves=\x1b[2J"}, "'\\x1B[2J'"},
-        // Two targets at once: which window was meant cannot be told.
-        {{"-root", "-window-id", "7"}, "-root and -window-id exclude each other"},
-        {{"--window-id=7", "--root"}, "-root and -window-id exclude each other"},
     };
     for (const Case& c : cases) {
         HackOptions out;
@@ -162,6 +159,44 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         EXPECT_FALSE(ParseHackOptions(c.args, out, error)) << ::testing::PrintToString(c.args);
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// -root and -window-id together name one window only when it is the one $XSCREENSAVER_WINDOW
+// names, as in the settings program's preview (its programs line's --root, its pane's
+// --window-id and the same id in the variable); otherwise which one was meant cannot be told.
+TEST(HackTarget, RootWithWindowIdOnlyWhenBothNameOneWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* screensaverWindow;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"-root", "-window-id", "7"}, nullptr, false},
+        {{"--window-id=7", "--root"}, nullptr, false},
+        {{"-root", "-window-id", "7"}, "0x8", false},
+        {{"-root", "-window-id", "7"}, "", false},
+        {{"--root", "--window-id", "0x200EE5"}, "0x200EE5", true},
+        {{"-window-id", "7", "-root"}, "7", true},
+        {{"-window-id", "7"}, nullptr, true},
+        {{"-window-id", "7"}, "0x8", true},
+        {{"-root"}, "0x8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " XSCREENSAVER_WINDOW=" +
+                     (c.screensaverWindow ? c.screensaverWindow : "(unset)"));
+        const HackOptions o = Parse(c.args);
+        std::string error;
+        EXPECT_EQ(CheckTargets(o, c.screensaverWindow, error), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(error, "");
+            if (o.rootToo) {
+                EXPECT_EQ(o.target, Target::WindowId);
+            }
+        } else {
+            EXPECT_NE(error.find("-root and -window-id exclude each other"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
     }
 }
 

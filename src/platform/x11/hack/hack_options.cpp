@@ -105,7 +105,7 @@ std::optional<uint32_t> ParseWindowId(const std::string& text) {
 
 bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, std::string& error) {
     out = HackOptions{};
-    bool root = false, windowId = false;  // both given: which window was meant is anyone's guess
+    bool root = false, windowId = false;  // both given: see CheckTargets
     for (size_t i = 0; i < args.size(); ++i) {
         const std::optional<Argument> arg = SplitArgument(args[i]);
         if (!arg) return error = "unexpected argument " + Quoted(args[i]), false;
@@ -158,7 +158,15 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             return error = "unknown option " + Quoted(args[i]), false;
         }
     }
-    if (root && windowId) return error = "-root and -window-id exclude each other: give one of them", false;
+    if (root && windowId) out.target = Target::WindowId, out.rootToo = true;
+    return true;
+}
+
+bool CheckTargets(const HackOptions& options, const char* screensaverWindow, std::string& error) {
+    // xscreensaver-settings runs its preview as the programs line (--root) plus --window-id of
+    // its pane, with $XSCREENSAVER_WINDOW naming the pane too: then both name one window.
+    const bool oneWindow = screensaverWindow && ParseWindowId(screensaverWindow) == options.windowId;
+    if (options.rootToo && !oneWindow) return error = "-root and -window-id exclude each other: give one of them", false;
     return true;
 }
 

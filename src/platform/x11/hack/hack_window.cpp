@@ -55,6 +55,7 @@ HackWindow::~HackWindow() {
 
 bool HackWindow::Open(const HackOptions& options, const char* screensaverWindow,
                       std::string& error) {
+    if (!CheckTargets(options, screensaverWindow, error)) return false;
     const uint32_t daemonWindow = WindowIdOf(screensaverWindow);
     if (screensaverWindow && *screensaverWindow && !daemonWindow && options.target != Target::WindowId) {
         error = "XSCREENSAVER_WINDOW is not a window id: " + Quoted(screensaverWindow);

@@ -1,8 +1,6 @@
 // The frames of velvettide (what they do and lack: hack_frames.h).
 #include "platform/x11/hack/hack_frames.h"
 
-#include <X11/extensions/XShm.h>
-
 #include <new>
 
 #include "platform/common/dib_format.h"

@@ -22,7 +22,6 @@
 #include "platform/common/frame_pacing.h"
 #include "platform/x11/hack/hack_surface.h"
 #include "platform/x11/x11_monotonic_clock.h"
-#include "platform/x11/x11_screen_image.h"
 #include "render/plasma_engine.h"
 #include "settings/saver_settings.h"
 
@@ -42,8 +41,6 @@ public:
     // Whether the window's pixels are ones the frames can be converted to.
     bool Usable() const { return m_bUsable; }
     int32_t BufferDepth() const { return m_nBufferDepth; }
-    // Frames that went out with no conversion and no copy.
-    long DirectPuts() const { return m_surface.DirectPuts(); }
 
     // Draws the next frame for a window of width x height (a new size gets a new buffer and a
     // new set-up first), puts it at the next refresh, and the frame-rate text over it.

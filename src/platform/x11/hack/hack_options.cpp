@@ -110,6 +110,8 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         const std::optional<Argument> arg = SplitArgument(args[i]);
         if (!arg) return error = "unexpected argument " + Quoted(args[i]), false;
         const std::string& name = arg->name;
+        root |= name == "root";
+        windowId |= name == "window-id";
         // The value of an option that takes one: after '=' or the next argument.
         auto value = [&](std::string& into) {
             if (arg->inlineValue) return into = *arg->inlineValue, true;
@@ -128,7 +130,6 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "root") {
             if (!noValue()) return false;
             out.target = Target::Root;
-            root = true;
         } else if (name == "window-id") {
             std::string text;
             if (!value(text)) return false;
@@ -136,7 +137,6 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got " + Quoted(text), false;
             out.target = Target::WindowId;
             out.windowId = *id;
-            windowId = true;
         } else if (name == "fps") {
             if (!noValue()) return false;
             out.fps = true;

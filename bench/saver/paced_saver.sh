@@ -2,9 +2,10 @@
 # The real saver, paced, as a user runs it: `velvet-tide /s` on a private Xvfb at each size for
 # SECONDS seconds (default 10), with the built-in defaults (the screen is not resized); then the
 # display mode as the daemon runs it, `velvettide -root`, on the same kind of server. Reports
-# each process's CPU (user + system, from /proc) as a share of one core and per frame shown,
-# the frames that reached the screen per second, and the refresh periods that went by without
-# a frame.
+# each program's CPU (user + system, from /proc) as a share of one core, the frames that
+# reached the screen per second, and the refresh periods that went by without a frame; then per
+# frame shown, in ms of processor time: the program's (all its threads), the X server's (its
+# copy of each frame), and the two together, what the machine spends on a frame.
 #
 #   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
 #
@@ -39,7 +40,8 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
   awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
-printf '%-8s %-14s %10s %12s %10s %8s\n' program screen "cpu%core" "cpu ms/frame" "frames/s" missed
+printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' program screen "cpu%core" "frames/s" missed \
+  "prog-ms" "server-ms" "machine-ms"
 for size in "${sizes[@]}"; do
 for program in "${programs[@]}"; do
   if [ "$program" = hack ]; then command=("$hack" -root); else command=("$saver" /s); fi
@@ -80,9 +82,11 @@ for program in "${programs[@]}"; do
   done
   sleep 0.5
   before=$(cpu_ticks "$saver_pid")
+  server_before=$(cpu_ticks "$xvfb")
   t0=$(date +%s.%N)
   wait "$counter_pid" || { echo "paced_saver: no frames seen at $size" >&2; exit 1; }
   after=$(cpu_ticks "$saver_pid")
+  server_after=$(cpu_ticks "$xvfb")
   t1=$(date +%s.%N)
   kill -TERM "$saver_pid" 2>/dev/null || true
   wait "$saver_pid" 2>/dev/null || true
@@ -92,7 +96,13 @@ for program in "${programs[@]}"; do
   [ -n "${VERBOSE:-}" ] && cat "$work/count" >&2
   cpu=$(awk -v a="$before" -v b="$after" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
         'BEGIN { printf "%.1f", 100 * (b - a) / hz / (t1 - t0) }')
-  per_frame=$(awk -v c="$cpu" -v f="$fps" 'BEGIN { if (f > 0) printf "%.2f", 10 * c / f; else print "-" }')
-  printf '%-8s %-14s %10s %12s %10s %8s\n' "$program" "$size" "$cpu" "$per_frame" "$fps" "$missed"
+  per_frame=$(awk -v a="$before" -v b="$after" -v c="$server_before" -v d="$server_after" \
+        -v t0="$t0" -v t1="$t1" -v hz="$ticks" -v fps="$fps" \
+        'BEGIN { n = fps * (t1 - t0); if (n < 1) n = 1;
+                 s = 1000 * (b - a) / hz / n; x = 1000 * (d - c) / hz / n;
+                 printf "%.2f %.2f %.2f", s, x, s + x }')
+  read -r saver_ms server_ms machine_ms <<< "$per_frame"
+  printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' "$program" "$size" "$cpu" "$fps" "$missed" \
+    "$saver_ms" "$server_ms" "$machine_ms"
 done
 done

@@ -47,7 +47,7 @@ HackFrames::HackFrames(Display* display, Window window, Visual* visual, int dept
     m_gc = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
     if (XFontStruct* font = XQueryFont(display, XGContextFromGC(m_gc))) {
         m_nFontAscent = font->ascent;
-        XFreeFontInfo(nullptr, font, 0);
+        XFreeFontInfo(nullptr, font, 1);  // one structure: its per-character table goes too
     }
 
     X11Randr randr(display);

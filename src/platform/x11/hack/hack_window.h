@@ -30,7 +30,8 @@ public:
     HackWindow& operator=(const HackWindow&) = delete;
 
     // Takes the window the options and $XSCREENSAVER_WINDOW name, or makes our own. False with
-    // one line in `error` when the id is no window (or one we cannot draw in).
+    // one line in `error` when the id is no window (or one we cannot draw in), or when -root
+    // and -window-id name different windows.
     bool Open(const HackOptions& options, const char* screensaverWindow, std::string& error);
 
     Window Id() const { return m_window; }

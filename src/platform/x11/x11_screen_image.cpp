@@ -1,9 +1,6 @@
 // The screen image (what it does and lacks: x11_screen_image.h).
 #include "platform/x11/x11_screen_image.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -20,56 +17,29 @@ X11ScreenImage::~X11ScreenImage() { Free(); }
 
 void X11ScreenImage::Free() {
     if (!m_pImage) return;
-    if (m_bShmAttached) {
-        XShmDetach(m_pDisplay, &m_shmInfo);
-        XSync(m_pDisplay, False);
-        m_bShmAttached = false;
-    }
-    if (m_shmInfo.shmaddr) {
+    if (m_segment.Attached()) {
         m_pImage->data = nullptr;  // not XDestroyImage's to free: it is the shared segment
-        shmdt(m_shmInfo.shmaddr);
-        m_shmInfo = {};
+        m_segment.Release();
     }
     XDestroyImage(m_pImage);
     m_pImage = nullptr;
 }
 
 bool X11ScreenImage::CreateShared(int width, int height) {
+    // Only a header so far: it learns where its pixels are once the segment is made.
     m_pImage = XShmCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap,
-                               nullptr, &m_shmInfo, static_cast<unsigned>(width),
+                               nullptr, m_segment.Info(), static_cast<unsigned>(width),
                                static_cast<unsigned>(height));
     if (!m_pImage) return false;
-    auto giveUp = [this] {
+    const size_t bytes = static_cast<size_t>(m_pImage->bytes_per_line) * m_pImage->height;
+    // A server on another machine, or one that may not see our segment, refuses the attach:
+    // the caller falls back to XPutImage.
+    if (m_segment.Create(m_pDisplay, bytes, false) != X11ShmSegment::Made::ATTACHED) {
         XDestroyImage(m_pImage);
         m_pImage = nullptr;
-        m_shmInfo = {};
-        return false;
-    };
-    const size_t bytes = static_cast<size_t>(m_pImage->bytes_per_line) * m_pImage->height;
-    m_shmInfo.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (m_shmInfo.shmid < 0) return giveUp();
-    void* address = shmat(m_shmInfo.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
-        return giveUp();
-    }
-    m_shmInfo.shmaddr = m_pImage->data = static_cast<char*>(address);
-    m_shmInfo.readOnly = False;
-    bool attached;
-    {
-        // A server on another machine, or one that may not see our segment, refuses the
-        // attach with an error rather than a result: trap it and fall back to XPutImage.
-        X11ErrorTrap trap(m_pDisplay);
-        attached = XShmAttach(m_pDisplay, &m_shmInfo) && !trap.Failed();
-    }
-    // Marked for removal at once: abnormal termination is the rule for a screen saver, and a
-    // killed process must leave no segment behind. It lives on while attached.
-    shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
-    m_bShmAttached = attached;
-    if (!attached) {
-        Free();
         return false;
     }
+    m_pImage->data = m_segment.Address();
     return true;
 }
 
@@ -107,7 +77,7 @@ bool X11ScreenImage::Put(Window window, GC gc, const PixelView& source, const Bl
         if (swapBytes) SwapPixelBytes(row, r.w, bytes);
     }
     const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
-    if (m_bShmAttached)
+    if (m_segment.Attached())
         XShmPutImage(m_pDisplay, window, gc, m_pImage, 0, 0, r.dx, r.dy, w, h, False);
     else
         XPutImage(m_pDisplay, window, gc, m_pImage, 0, 0, r.dx, r.dy, w, h);

@@ -17,6 +17,7 @@
 
 #include "platform/common/blit_clip.h"
 #include "platform/x11/x11_convert.h"
+#include "platform/x11/x11_shm_segment.h"
 
 namespace vt {
 
@@ -38,7 +39,7 @@ public:
              const PixelConverter& converter, bool swapBytes);
     bool UsesSharedMemory() const { return m_bTryShm; }
     // The shared segment in use, -1 when there is none (no image yet, or plain XPutImage).
-    int SharedMemoryId() const { return m_bShmAttached ? m_shmInfo.shmid : -1; }
+    int SharedMemoryId() const { return m_segment.Id(); }
 
 private:
     bool CreateShared(int width, int height);
@@ -49,8 +50,7 @@ private:
     int m_nDepth;
     bool m_bTryShm;  // once refused, always refused on this connection
     XImage* m_pImage = nullptr;
-    XShmSegmentInfo m_shmInfo{};
-    bool m_bShmAttached = false;
+    X11ShmSegment m_segment;  // the image's pixels while they are shared
 };
 
 // Copies the rectangle (r.sx, r.sy, r.w, r.h) of the root window into `target` at (r.dx,

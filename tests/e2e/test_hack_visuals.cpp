@@ -81,7 +81,7 @@ ScreenPicture WithoutAlpha(ScreenPicture picture, int depth, std::string& proble
 
 class HackVisuals : public HackTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(HackVisuals, PlasmaInEveryTrueColorVisualsOwnFormat) {
+TEST_P(HackVisuals, PlasmaInEachTrueColorFormat) {
     ASSERT_NO_FATAL_FAILURE(StartServer(640, 480, GetParam()));
     Display* display = Server().Dpy();
     const auto visuals = VisualsToTry(display);
@@ -128,7 +128,7 @@ TEST_P(HackVisuals, PlasmaInEveryTrueColorVisualsOwnFormat) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ServerDepths, HackVisuals, ::testing::Values(24, 16, 15),
+INSTANTIATE_TEST_SUITE_P(Servers, HackVisuals, ::testing::Values(24, 16, 15),
                          [](const auto& info) { return "Depth" + std::to_string(info.param); });
 
 }  // namespace

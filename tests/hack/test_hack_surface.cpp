@@ -35,7 +35,7 @@ const SurfaceCase kCases[] = {
     {"other24", 24, Kind::OtherTrueColor, 64, true, true},
     {"argb32", 24, Kind::Argb, 37, true, true},
     {"default16", 16, Kind::Default, 100, true, true},
-    {"default16_odd_width", 16, Kind::Default, 101, true, false},  // rows padded to 4 bytes
+    {"default16_odd", 16, Kind::Default, 101, true, false},  // rows padded to 4 bytes
     {"other16", 16, Kind::OtherTrueColor, 50, true, true},
     {"default15", 15, Kind::Default, 64, true, true},
     {"argb32_on16", 16, Kind::Argb, 64, true, true},
@@ -83,7 +83,7 @@ protected:
     std::unique_ptr<XvfbServer> m_pServer;
 };
 
-TEST_P(HackSurfacePut, TheWindowHoldsTheFramesPixels) {
+TEST_P(HackSurfacePut, WindowHoldsTheFrame) {
     const SurfaceCase& c = GetParam();
     XVisualInfo visual{};
     ASSERT_TRUE(FindVisual(c.kind, visual)) << "the server offers no such visual";

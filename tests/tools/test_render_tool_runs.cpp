@@ -11,10 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/program_copy.h"
 #include "support/temp_dir.h"
 #include "tool_process.h"
 
@@ -38,8 +40,12 @@ protected:
         fs::permissions(m_root / "logs", fs::perms(0777));
     }
 
+    // As an ordinary user, the tool runs from a copy that user can reach (the build tree may
+    // be in a folder only its owner enters).
     ToolResult Run(std::vector<std::string> args, bool ordinaryUser = false) {
-        return RunTool({std::move(args), m_dir.string(), (m_root / "logs").string(), ordinaryUser});
+        if (ordinaryUser && !m_copy) m_copy = std::make_unique<::vt::test::ProgramCopy>(VT_RENDER_TOOL);
+        return RunTool({std::move(args), m_dir.string(), (m_root / "logs").string(), ordinaryUser,
+                        ordinaryUser ? m_copy->Path().string() : std::string(VT_RENDER_TOOL)});
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
     std::string Read(const std::string& name) const { return FileText((m_dir / name).string()); }
@@ -63,6 +69,7 @@ protected:
     }
 
     ::vt::test::TempDir m_temp{"vt-render-run"};
+    std::unique_ptr<::vt::test::ProgramCopy> m_copy;
     fs::path m_root = m_temp.Path(), m_dir;
 };
 

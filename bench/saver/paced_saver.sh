@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The real saver, paced, as a user runs it: `velvet-tide /s` on a private Xvfb at each size for
-# SECONDS seconds (default 10), with the built-in defaults (the screen is not resized). Reports
-# the saver process's CPU (user + system, from /proc) as a share of one core, the frames that
+# SECONDS seconds (default 10), with the built-in defaults (the screen is not resized); then the
+# display mode as the daemon runs it, `velvettide -root`, on the same kind of server. Reports
+# each program's CPU (user + system, from /proc) as a share of one core, the frames that
 # reached the screen per second, and the refresh periods that went by without a frame; then per
-# frame shown, in ms of processor time: the saver's (all its threads), the X server's (its copy
-# of each frame), and the two together, what the machine spends on a frame.
+# frame shown, in ms of processor time: the program's (all its threads), the X server's (its
+# copy of each frame), and the two together, what the machine spends on a frame.
 #
 #   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
 #
-# Default sizes: 1920x1080x24 3840x2160x24. VT_SAVER_CPU=N runs the saver alone on core N (the
+# Default sizes: 1920x1080x24 3840x2160x24. VT_SAVER_CPU=N runs the program alone on core N (the
 # server and the counter stay free to run elsewhere), as "one core" in the figures means.
+# VT_BENCH_PROGRAMS="saver hack" (the default) chooses which are run, in that order.
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-10}"
@@ -17,8 +19,10 @@ shift 2 2>/dev/null || shift $#
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1920x1080x24 3840x2160x24)
 saver="$build/bin/velvet-tide"
+hack="$build/bin/velvettide"
 counter="$build/bin/vt-bench-frame-counter"
-for tool in "$saver" "$counter"; do
+programs=(${VT_BENCH_PROGRAMS:-saver hack})
+for tool in "$counter" $(for p in "${programs[@]}"; do [ "$p" = hack ] && echo "$hack" || echo "$saver"; done); do
   [ -x "$tool" ] || { echo "paced_saver: $tool is not built" >&2; exit 2; }
 done
 command -v Xvfb >/dev/null || { echo "paced_saver: Xvfb is not installed" >&2; exit 2; }
@@ -36,9 +40,11 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
   awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
-printf '%-14s %10s %10s %8s %10s %10s %10s\n' screen "cpu%core" "frames/s" missed \
-  "saver-ms" "server-ms" "machine-ms"
+printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' program screen "cpu%core" "frames/s" missed \
+  "prog-ms" "server-ms" "machine-ms"
 for size in "${sizes[@]}"; do
+for program in "${programs[@]}"; do
+  if [ "$program" = hack ]; then command=("$hack" -root); else command=("$saver" /s); fi
   exec 3> "$work/display"
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
   xvfb=$!
@@ -56,17 +62,22 @@ for size in "${sizes[@]}"; do
   counter_pid=$!
   sleep 0.2
   if [ -n "${VT_SAVER_CPU:-}" ]; then
-    taskset -c "$VT_SAVER_CPU" "$saver" /s &
+    taskset -c "$VT_SAVER_CPU" "${command[@]}" &
   else
-    "$saver" /s &
+    "${command[@]}" &
   fi
   saver_pid=$!
   pids+=("$saver_pid")
-  # The counter's window opens at the saver's first frame; the CPU window opens just after
-  # the saver's window appears, with a moment for start-up to settle.
+  # The counter's window opens at the first frame; the CPU window opens just after the
+  # saver's window appears (the display mode, which makes none, once it has a shared block
+  # attached), with a moment for start-up to settle.
   for _ in $(seq 600); do
     [ -e "/proc/$saver_pid" ] || break
-    xdotool search --name "Velvet Tide" >/dev/null 2>&1 && break
+    if [ "$program" = hack ]; then
+      grep -q SYSV "/proc/$saver_pid/maps" 2>/dev/null && break
+    else
+      xdotool search --name "Velvet Tide" >/dev/null 2>&1 && break
+    fi
     sleep 0.05
   done
   sleep 0.5
@@ -91,6 +102,7 @@ for size in "${sizes[@]}"; do
                  s = 1000 * (b - a) / hz / n; x = 1000 * (d - c) / hz / n;
                  printf "%.2f %.2f %.2f", s, x, s + x }')
   read -r saver_ms server_ms machine_ms <<< "$per_frame"
-  printf '%-14s %10s %10s %8s %10s %10s %10s\n' "$size" "$cpu" "$fps" "$missed" \
+  printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' "$program" "$size" "$cpu" "$fps" "$missed" \
     "$saver_ms" "$server_ms" "$machine_ms"
+done
 done

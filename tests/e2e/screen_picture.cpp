@@ -32,22 +32,24 @@ uint32_t ScreenPicture::RgbAt(int x, int y) const {
 
 std::optional<ScreenPicture> GrabRoot(Display* display) {
     const int screen = DefaultScreen(display);
-    const Window root = RootWindow(display, screen);
+    return GrabWindow(display, RootWindow(display, screen), DefaultVisual(display, screen));
+}
+
+std::optional<ScreenPicture> GrabWindow(Display* display, Window window, const Visual* visual) {
     Window unusedRoot;
     int x, y;
     unsigned width, height, border, depth;
-    // The root's own geometry, not DisplayWidth: that one is cached at connection time and
-    // does not follow a RandR size change.
-    if (!XGetGeometry(display, root, &unusedRoot, &x, &y, &width, &height, &border, &depth))
+    // The window's own geometry, not DisplayWidth: that one is cached at connection time and
+    // does not follow a RandR size change of the root.
+    if (!XGetGeometry(display, window, &unusedRoot, &x, &y, &width, &height, &border, &depth))
         return std::nullopt;
 
-    XImage* image = XGetImage(display, root, 0, 0, width, height, AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
     if (!image) return std::nullopt;
     // XDestroyImage is a macro, so it cannot be handed over as a function.
     auto destroy = [](XImage* unwanted) { XDestroyImage(unwanted); };
     std::unique_ptr<XImage, decltype(destroy)> owner(image, destroy);
 
-    const Visual* visual = DefaultVisual(display, screen);
     ScreenPicture picture;
     picture.width = static_cast<int>(width);
     picture.height = static_cast<int>(height);

@@ -41,6 +41,9 @@ struct ScreenPicture {
 
 // Reads the root window of the default screen. Empty when the server refuses.
 std::optional<ScreenPicture> GrabRoot(Display* display);
+// Reads a window of `visual` (its own pixels, in its own depth: the root's picture is
+// undefined where a window of another depth lies). Empty when the server refuses.
+std::optional<ScreenPicture> GrabWindow(Display* display, Window window, const Visual* visual);
 
 // Writes an 8-bit RGB PNG; on failure returns false with the reason in *error.
 bool WritePng(const ScreenPicture& picture, const std::string& path, std::string* error);

@@ -329,6 +329,9 @@ TEST_F(Hack, BadInputSaysWhatAndDrawsNothing) {
         {{"-sparkle"}, "", "'-sparkle'"},
         {{}, "not-a-window", "XSCREENSAVER_WINDOW"},
         {{"-root"}, "0x7ffff00", "0x7ffff00"},
+        {{"-sparkle\n-root"}, "", "'-sparkle\\n-root'"},
+        {{}, "0x1\n", "'0x1\\n'"},
+        {{"-root", "-window-id", "0x7ffff00"}, "", "exclude each other"},
     };
     ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
     const ScreenPicture desktop = Grab();

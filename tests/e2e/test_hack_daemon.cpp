@@ -1,6 +1,8 @@
 // velvettide under the real daemon, XScreenSaver (Debian's xscreensaver 6): a private home
 // whose ~/.xscreensaver lists the built hack; -activate shows moving plasma on the screen,
-// -deactivate ends the hack within a second, and the daemon says nothing about the hack.
+// -deactivate ends the hack within a second, and the daemon says nothing about the hack. And
+// in the preview pane of the daemon's settings program, xscreensaver-settings, which runs the
+// programs line (--root) with --window-id of its pane added, in a visual of its own choice.
 // XScreenSaver will not launch hacks as root, so when the test runs as root the daemon and
 // its commands run as the unprivileged uid 65534 (setpriv), in a home that uid owns, with a
 // copy of the hack that uid can reach.
@@ -9,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -57,7 +61,7 @@ protected:
             for (const fs::path& p : {m_dir, m_home, m_home / ".xscreensaver", m_hack})
                 ASSERT_EQ(chown(p.c_str(), kUnprivileged, kUnprivileged), 0) << p;
         }
-        ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
+        ASSERT_NO_FATAL_FAILURE(StartServer(m_nScreenWidth, m_nScreenHeight, 24));
     }
 
     void TearDown() override {
@@ -148,6 +152,8 @@ protected:
     std::vector<std::string> m_asUser;
     fs::path m_dir, m_home, m_hack;
     Process m_daemon;
+    int m_nScreenWidth = kWidth;
+    int m_nScreenHeight = kHeight;
 };
 
 TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
@@ -167,6 +173,84 @@ TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
     const std::string log = ReadText(DaemonLog());
     std::cout << "xscreensaver said:\n" << log;
     EXPECT_EQ(log.find("velvettide"), std::string::npos) << log;
+}
+
+// The settings program's window is about 1024x660: a screen it fits on, so that its preview
+// pane can be read back whole.
+class HackInSettingsPreview : public HackUnderDaemon {
+protected:
+    HackInSettingsPreview() {
+        m_nScreenWidth = 1280;
+        m_nScreenHeight = 800;
+    }
+    void TearDown() override {
+        if (m_settings.Started() && m_settings.Running()) m_settings.Kill();
+        HackUnderDaemon::TearDown();
+    }
+
+    // The arguments of a running copy of our hack (empty when none runs).
+    std::vector<std::string> HackArguments() const {
+        for (pid_t pid : HackProcesses()) {
+            std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+            std::vector<std::string> arguments;
+            for (std::string argument; std::getline(in, argument, '\0');) arguments.push_back(argument);
+            if (!arguments.empty()) return arguments;
+        }
+        return {};
+    }
+
+    Process m_settings;
+};
+
+TEST_F(HackInSettingsPreview, ThePaneShowsMovingPlasmaAtItsSize) {
+    ASSERT_FALSE(FindOnPath("xscreensaver-settings").empty()) << "xscreensaver-settings is not installed";
+    std::vector<std::string> argv = m_asUser;
+    argv.push_back("xscreensaver-settings");
+    const fs::path log = m_dir / "settings.log";
+    m_settings = Process(argv, DaemonOptions(log.string()));
+    ASSERT_TRUE(m_settings.Started());
+
+    // It previews the selected (the only) entry at once: our hack, given its pane.
+    std::vector<std::string> arguments;
+    ASSERT_TRUE(WaitUntil([&] { return (arguments = HackArguments()).size() >= 3; }, kWindowTimeout))
+        << "the settings program runs no copy of our hack; it said:\n" << ReadText(log);
+    const auto at = std::find(arguments.begin(), arguments.end(), "--window-id");
+    ASSERT_TRUE(at != arguments.end() && at + 1 != arguments.end()) << ::testing::PrintToString(arguments);
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "--root"), arguments.end())
+        << "the programs line's --root was not passed: " << ::testing::PrintToString(arguments);
+    const Window pane = std::stoul(*(at + 1), nullptr, 0);
+
+    Display* display = Server().Dpy();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(WaitUntil(
+        [&] { return XGetWindowAttributes(display, pane, &attributes) && attributes.map_state == IsViewable; },
+        kWindowTimeout));
+    std::cout << "preview pane " << attributes.width << "x" << attributes.height << ", depth " << attributes.depth
+              << (attributes.visual == DefaultVisual(display, DefaultScreen(display)) ? ", the default visual"
+                                                                                     : ", a visual other than the default")
+              << "\n";
+    const WindowGeometry whole{0, 0, attributes.width, attributes.height};
+    ScreenPicture blank;
+    blank.width = attributes.width;
+    blank.height = attributes.height;
+    blank.raw.assign(static_cast<size_t>(blank.width) * blank.height, 0);
+    std::optional<ScreenPicture> first, later;
+    WaitUntil(
+        [&] {
+            auto now = GrabWindow(display, pane, attributes.visual);
+            if (!now || !PlasmaInside(*now, blank, whole)) return false;
+            if (!first) first = std::move(now);
+            else if (now->raw != first->raw) later = std::move(now);
+            return later.has_value();
+        },
+        kScreenTimeout);
+    EXPECT_TRUE(later) << "no moving plasma over the whole preview pane; the settings program said:\n"
+                       << ReadText(log);
+
+    // Closing the settings program ends the preview, and the hack said nothing on the way.
+    m_settings.Signal(SIGTERM);
+    EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, kExitTimeout)) << "the preview never ended";
+    EXPECT_EQ(ReadText(log).find("velvettide"), std::string::npos) << ReadText(log);
 }
 
 }  // namespace

@@ -31,8 +31,8 @@ TEST(HackTarget, RootWindowIdOrDefault) {
         {{"-window-id", "4242"}, Target::WindowId, 4242},
         {{"-window-id", "0x1a00003"}, Target::WindowId, 0x1a00003},
         {{"--window-id=0X2A"}, Target::WindowId, 42},
-        {{"-root", "-window-id", "7"}, Target::WindowId, 7},  // the later one wins
-        {{"-window-id", "7", "--root"}, Target::Root, 7},
+        {{"-window-id", "5", "-window-id", "7"}, Target::WindowId, 7},  // the later one wins
+        {{"-root", "--root"}, Target::Root, 0},
         {{"-window-id", "4294967295"}, Target::WindowId, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
@@ -146,6 +146,12 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         {{"-fractal=0"}, "-fractal"},
         {{"-no-fps"}, "'-no-fps'"},
         {{"-no-root"}, "'-no-root'"},
+        // A newline or another control character in an argument is shown escaped, on the line.
+        {{"-col\nour"}, "'-col\\nour'"},
+        {{"velvet\n\ttide"}, "'velvet\\n\\ttide'"},
+        {{"-bump-density", "1\n0"}, "'1\\n0'"},
+        {{"-window-id", "0x1\n"}, "'0x1\\n'"},
+        {{"-red-waves=\x1b[2J"}, "'\\x1B[2J'"},
     };
     for (const Case& c : cases) {
         HackOptions out;
@@ -153,6 +159,44 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         EXPECT_FALSE(ParseHackOptions(c.args, out, error)) << ::testing::PrintToString(c.args);
         EXPECT_NE(error.find(c.named), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+// -root and -window-id together name one window only when it is the one $XSCREENSAVER_WINDOW
+// names, as in the settings program's preview (its programs line's --root, its pane's
+// --window-id and the same id in the variable); otherwise which one was meant cannot be told.
+TEST(HackTarget, RootWithWindowIdOnlyWhenBothNameOneWindow) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* screensaverWindow;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {{"-root", "-window-id", "7"}, nullptr, false},
+        {{"--window-id=7", "--root"}, nullptr, false},
+        {{"-root", "-window-id", "7"}, "0x8", false},
+        {{"-root", "-window-id", "7"}, "", false},
+        {{"--root", "--window-id", "0x200EE5"}, "0x200EE5", true},
+        {{"-window-id", "7", "-root"}, "7", true},
+        {{"-window-id", "7"}, nullptr, true},
+        {{"-window-id", "7"}, "0x8", true},
+        {{"-root"}, "0x8", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " XSCREENSAVER_WINDOW=" +
+                     (c.screensaverWindow ? c.screensaverWindow : "(unset)"));
+        const HackOptions o = Parse(c.args);
+        std::string error;
+        EXPECT_EQ(CheckTargets(o, c.screensaverWindow, error), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(error, "");
+            if (o.rootToo) {
+                EXPECT_EQ(o.target, Target::WindowId);
+            }
+        } else {
+            EXPECT_NE(error.find("-root and -window-id exclude each other"), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        }
     }
 }
 

@@ -21,8 +21,8 @@ for lib in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfltk1.3 libpng16-16;
     echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
 done
 
-dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's#^\./#/#' >"$dir/contents"
-for f in /usr/bin/velvet-tide /usr/bin/velvet-tide-render /usr/libexec/xscreensaver/velvettide \
+dpkg-deb -c "$deb" | sed 's/ -> .*//' | awk '{print $NF}' | sed 's#^\./#/#' >"$dir/contents"
+for f in /usr/bin/velvet-tide /usr/bin/velvet-tide-render /usr/libexec/xscreensaver/velvettide /usr/bin/velvettide \
          /usr/share/xscreensaver/config/velvettide.xml /usr/share/doc/velvet-tide/copyright \
          /usr/share/doc/velvet-tide/changelog.gz /usr/share/man/man1/velvet-tide.1.gz \
          /usr/share/man/man6/velvettide.6.gz \
@@ -39,6 +39,9 @@ dpkg-deb -x "$deb" "$dir/x"
 
 out=$("$dir/x/usr/libexec/xscreensaver/velvettide" --version 2>&1) || fail "unpacked velvettide --version: $out"
 echo "$out" | grep -q "2.33" || fail "unpacked velvettide --version says: $out"
+# On PATH too, as the README's `velvettide --help` expects.
+out=$(PATH="$dir/x/usr/bin:$PATH" velvettide --help 2>&1) || fail "unpacked bin/velvettide --help: $out"
+echo "$out" | grep -q "usage: velvettide" || fail "unpacked bin/velvettide --help says: $out"
 
 if command -v lintian >/dev/null; then
     lintian --info --display-info "$deb" >"$dir/lintian" 2>&1

@@ -15,9 +15,12 @@ usr="$dir/root/usr"
 [ -z "$(ls -A "$dir/root" | grep -v '^usr$')" ] || fail "files outside the prefix: $(ls -A "$dir/root")"
 
 # What an installation holds, under the prefix.
-for f in bin/velvet-tide bin/velvet-tide-render libexec/xscreensaver/velvettide; do
+for f in bin/velvet-tide bin/velvet-tide-render libexec/xscreensaver/velvettide bin/velvettide; do
     [ -x "$usr/$f" ] || fail "$f missing or not executable"
 done
+# The display mode on PATH as well: a relative link to the daemon's copy, one file for both.
+[ "$(readlink "$usr/bin/velvettide")" = "../libexec/xscreensaver/velvettide" ] ||
+    fail "bin/velvettide is not a relative link to libexec/xscreensaver/velvettide: $(ls -l "$usr/bin/velvettide")"
 for f in share/xscreensaver/config/velvettide.xml \
          share/applications/example.velvet_tide.VelvetTide.desktop \
          share/metainfo/example.velvet_tide.VelvetTide.metainfo.xml \

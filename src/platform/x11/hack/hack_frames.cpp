@@ -1,11 +1,10 @@
 // The frames of velvettide (what they do and lack: hack_frames.h).
 #include "platform/x11/hack/hack_frames.h"
 
-#include <X11/extensions/XShm.h>
-
 #include <new>
 
 #include "platform/common/dib_format.h"
+#include "platform/platform.h"
 #include "platform/x11/x11_randr.h"
 #include "render/tick_source.h"
 #include "saver/frame_rate.h"
@@ -15,8 +14,6 @@ namespace vt::hack {
 namespace {
 
 constexpr int64_t NS_PER_MS = 1000000;
-
-bool HasSharedMemory(Display* display) { return XShmQueryExtension(display) == True; }
 
 // The layout the engine's frame buffer holds its pixels in.
 PixelLayout LayoutOfBuffer(const FrameBuffer& buffer) { return DescribeDib(buffer.m_bmi).layout; }
@@ -32,25 +29,20 @@ int32_t BufferDepthForLayout(const PixelLayout& layout) {
     return BufferDepthFor(24);
 }
 
-HackFrames::HackFrames(Display* display, Window window, const SaverSettings& settings,
-                       bool alwaysShowRate)
+HackFrames::HackFrames(Display* display, Window window, Visual* visual, int depth,
+                       const SaverSettings& settings, bool alwaysShowRate)
     : m_pDisplay(display),
       m_window(window),
       m_settings(settings),
       m_bAlwaysShowRate(alwaysShowRate),
-      m_colours(display, DefaultScreen(display)),
-      m_image(display, DefaultVisual(display, DefaultScreen(display)), DefaultDepth(display, DefaultScreen(display)),
-              HasSharedMemory(display)) {
-    const PixelLayout& screen = m_colours.Layout();
-    m_nBufferDepth = BufferDepthForLayout(screen);
+      m_surface(display, window, visual, depth) {
+    m_nBufferDepth = BufferDepthForLayout(m_surface.Layout());
     // A converter from the buffer's layout, which only the depth decides.
     FrameBuffer probe(1, 1, m_nBufferDepth, 1);
-    const PixelLayout source = LayoutOfBuffer(probe);
-    m_bUsable = screen == LAYOUT_PALETTE8 ? m_converter.PrepareToPalette(source, m_colours.PixelOf555())
-                                          : m_converter.Prepare(source, screen);
+    m_bUsable = m_surface.PrepareFor(LayoutOfBuffer(probe));
 
     XGCValues values{};
-    values.foreground = m_colours.PixelOf(0x00FFFFFF);  // the saver's white text
+    values.foreground = m_surface.PixelOfRgb(0x00FFFFFF);  // the saver's white text
     values.graphics_exposures = False;
     m_gc = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
     if (XFontStruct* font = XQueryFont(display, XGContextFromGC(m_gc))) {
@@ -70,16 +62,14 @@ bool HackFrames::Resize(int width, int height) {
     m_pEngine.reset();
     m_pBuffer.reset();
     try {
+        // The buffer's pixels in a block the server can read the frame from as it lies.
+        PlatformScope memory(m_surface.FrameMemory());
         m_pBuffer = std::make_unique<FrameBuffer>(width, height, m_nBufferDepth, 1);
         m_pEngine = std::make_unique<PlasmaEngine>();
     } catch (const std::bad_alloc&) {
         return false;
     }
     if (!m_pBuffer->m_pBits) return false;
-    const int screenWidth = WidthOfScreen(DefaultScreenOfDisplay(m_pDisplay));
-    const int screenHeight = HeightOfScreen(DefaultScreenOfDisplay(m_pDisplay));
-    if (!m_image.Ensure(width, height, std::min(width, screenWidth), std::min(height, screenHeight)))
-        return false;
     SteadyTickSource clock;
     m_pEngine->Setup(m_pBuffer.get(), &m_settings, clock);
     return true;
@@ -92,10 +82,8 @@ bool HackFrames::Show(int width, int height) {
     }
     m_pEngine->DrawFrame();
 
-    const FrameBuffer& b = *m_pBuffer;
-    PixelView view{b.m_pBits, b.m_nPitch, b.m_nWidth, b.m_nHeight, LayoutOfBuffer(b)};
     WaitForShowTime(m_pacer, m_clock);
-    m_image.Put(m_window, m_gc, view, BlitRect{0, 0, 0, 0, width, height}, m_converter, m_colours.SwapBytes());
+    if (!m_surface.Put(*m_pBuffer, m_gc)) return false;
     DrawRate(height);
     return true;
 }

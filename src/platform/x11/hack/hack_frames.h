@@ -1,14 +1,15 @@
-// The frames of velvettide: the plasma engine drawing into a memory buffer of the window's
-// size, in the depth the window's visual calls for, converted to the window's pixels and put
-// on it at the display's refresh rate; the frame-rate text on top.
+// The frames of velvettide: the plasma engine drawing into a buffer of the window's size, in
+// the depth the window's visual calls for, put on the window (hack_surface: in place where the
+// layout is the window's own, converted otherwise) at the display's refresh rate; the
+// frame-rate text on top.
 //
 //   implements: buffers of 16 bits on 5-6-5 visuals, 15 on 5-5-5 and 8-bit colour-mapped
-//               ones, 32 on 24-bit visuals; a new buffer and a new engine set-up whenever the
-//               window's size changes; MIT-SHM puts with XPutImage as the fallback (the
-//               display side's screen image); frames paced to the refresh period of the mode
-//               in force; the frame rate shown from 5 to 6 s as in the saver, or all along
-//               (-fps), at the bottom left in the server's default font
-//   lacks:      visuals other than the screen's default (the window refuses them)
+//               ones, 32 on 24- and 32-bit visuals; a new buffer and a new engine set-up
+//               whenever the window's size changes; frames paced to the refresh period of the
+//               mode in force; the frame rate shown from 5 to 6 s as in the saver, or all
+//               along (-fps), at the bottom left in the server's default font
+//   lacks:      colour-mapped visuals other than the screen's default (the window refuses
+//               them)
 #pragma once
 
 #include <X11/Xlib.h>
@@ -19,10 +20,8 @@
 
 #include "display/frame_buffer.h"
 #include "platform/common/frame_pacing.h"
-#include "platform/x11/x11_colour_map.h"
-#include "platform/x11/x11_convert.h"
+#include "platform/x11/hack/hack_surface.h"
 #include "platform/x11/x11_monotonic_clock.h"
-#include "platform/x11/x11_screen_image.h"
 #include "render/plasma_engine.h"
 #include "settings/saver_settings.h"
 
@@ -33,7 +32,8 @@ int32_t BufferDepthForLayout(const PixelLayout& layout);
 
 class HackFrames {
 public:
-    HackFrames(Display* display, Window window, const SaverSettings& settings, bool alwaysShowRate);
+    HackFrames(Display* display, Window window, Visual* visual, int depth, const SaverSettings& settings,
+               bool alwaysShowRate);
     ~HackFrames();
     HackFrames(const HackFrames&) = delete;
     HackFrames& operator=(const HackFrames&) = delete;
@@ -55,12 +55,11 @@ private:
     Window m_window;
     SaverSettings m_settings;
     bool m_bAlwaysShowRate;
-    X11ColourMap m_colours;
-    PixelConverter m_converter;
+    // Before the buffer: its pixels may live in the surface's blocks.
+    HackSurface m_surface;
     bool m_bUsable = false;
     int32_t m_nBufferDepth = 0;
     GC m_gc = nullptr;
-    X11ScreenImage m_image;
     std::unique_ptr<FrameBuffer> m_pBuffer;
     std::unique_ptr<PlasmaEngine> m_pEngine;
     FramePacer m_pacer;

@@ -55,7 +55,7 @@ int Run(Display* display, const vt::hack::HackOptions& options) {
     std::string error;
     HackWindow window(display);
     if (!window.Open(options, std::getenv("XSCREENSAVER_WINDOW"), error)) return Complain(error, EXIT_BAD_INPUT);
-    HackFrames frames(display, window.Id(), settings, options.fps);
+    HackFrames frames(display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps);
     if (!frames.Usable()) return Complain("the screen's pixels are of a kind that cannot be drawn", 1);
 
     for (;;) {

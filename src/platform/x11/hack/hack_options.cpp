@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "base/quoted_text.h"
+
 namespace vt::hack {
 
 namespace {
@@ -115,10 +117,13 @@ std::optional<uint32_t> ParseWindowId(const std::string& text) {
 
 bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, std::string& error) {
     out = HackOptions{};
+    bool root = false, windowId = false;  // both given: see CheckTargets
     for (size_t i = 0; i < args.size(); ++i) {
         const std::optional<Argument> arg = SplitArgument(args[i]);
-        if (!arg) return error = "unexpected argument '" + args[i] + "'", false;
+        if (!arg) return error = "unexpected argument " + Quoted(args[i]), false;
         const std::string& name = arg->name;
+        root |= name == "root";
+        windowId |= name == "window-id";
         // The value of an option that takes one: after '=' or the next argument.
         auto value = [&](std::string& into) {
             if (arg->inlineValue) return into = *arg->inlineValue, true;
@@ -141,7 +146,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             std::string text;
             if (!value(text)) return false;
             const std::optional<uint32_t> id = ParseWindowId(text);
-            if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got '" + text + "'", false;
+            if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got " + Quoted(text), false;
             out.target = Target::WindowId;
             out.windowId = *id;
         } else if (name == "add-to-xscreensaver" || name == "remove-from-xscreensaver" || name == "only") {
@@ -154,7 +159,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             std::string text;
             if (!value(text)) return false;
             const std::optional<int32_t> pos = ParsePosition(text);
-            if (!pos) return error = "-" + name + " needs a slider position 0..100, got '" + text + "'", false;
+            if (!pos) return error = "-" + name + " needs a slider position 0..100, got " + Quoted(text), false;
             out.positions.emplace_back(slider, *pos);
         } else if (const SwitchOption* on = FindSwitch(name)) {
             if (!noValue()) return false;
@@ -165,10 +170,19 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             out.flagsOff |= off->flag;
             out.flagsOn &= ~off->flag;
         } else {
-            return error = "unknown option '" + args[i] + "'", false;
+            return error = "unknown option " + Quoted(args[i]), false;
         }
     }
+    if (root && windowId) out.target = Target::WindowId, out.rootToo = true;
     return ListOptionsFit(out, error);
+}
+
+bool CheckTargets(const HackOptions& options, const char* screensaverWindow, std::string& error) {
+    // xscreensaver-settings runs its preview as the programs line (--root) plus --window-id of
+    // its pane, with $XSCREENSAVER_WINDOW naming the pane too: then both name one window.
+    const bool oneWindow = screensaverWindow && ParseWindowId(screensaverWindow) == options.windowId;
+    if (options.rootToo && !oneWindow) return error = "-root and -window-id exclude each other: give one of them", false;
+    return true;
 }
 
 SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& options) {

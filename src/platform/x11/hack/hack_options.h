@@ -45,6 +45,7 @@ const std::vector<SwitchOption>& SwitchOptions();
 struct HackOptions {
     Target target = Target::Default;
     uint32_t windowId = 0;
+    bool rootToo = false;  // -root given with -window-id (the target is then the window id)
     // Replaced fields: positions 0..100 by slider, set or cleared flag bits.
     std::vector<std::pair<const SliderOption*, int32_t>> positions;
     int32_t flagsOn = 0;
@@ -63,6 +64,12 @@ struct HackOptions {
 // value may follow as the next argument or after '='. A later option wins over an earlier one.
 // On a problem: false, and one line naming it (no newline) in `error`.
 bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, std::string& error);
+
+// -root and -window-id name different windows unless -window-id names the one
+// $XSCREENSAVER_WINDOW names (which -root means when it is set, and which the settings
+// program's preview sets to the id it passes). False with one line in `error` when both are
+// given otherwise: which window was meant cannot be told.
+bool CheckTargets(const HackOptions& options, const char* screensaverWindow, std::string& error);
 
 // The record the run draws: `saved` with the options' fields replaced, each slider converted
 // as the dialog converts it; fields the options don't name stay exactly as saved.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/quoted_text.h"
 #include "platform/x11/x11_error_trap.h"
 
 namespace vt::hack {
@@ -28,6 +29,17 @@ std::string Hex(unsigned long id) {
     return text;
 }
 
+const char* ClassName(int visualClass) {
+    switch (visualClass) {
+    case StaticGray: return "StaticGray";
+    case GrayScale: return "GrayScale";
+    case StaticColor: return "StaticColor";
+    case PseudoColor: return "PseudoColor";
+    case DirectColor: return "DirectColor";
+    default: return "TrueColor";
+    }
+}
+
 }  // namespace
 
 uint32_t WindowIdOf(const char* text) {
@@ -43,9 +55,10 @@ HackWindow::~HackWindow() {
 
 bool HackWindow::Open(const HackOptions& options, const char* screensaverWindow,
                       std::string& error) {
+    if (!CheckTargets(options, screensaverWindow, error)) return false;
     const uint32_t daemonWindow = WindowIdOf(screensaverWindow);
     if (screensaverWindow && *screensaverWindow && !daemonWindow && options.target != Target::WindowId) {
-        error = "XSCREENSAVER_WINDOW is not a window id: '" + std::string(screensaverWindow) + "'";
+        error = "XSCREENSAVER_WINDOW is not a window id: " + Quoted(screensaverWindow);
         return false;
     }
     switch (options.target) {
@@ -72,8 +85,12 @@ bool HackWindow::Adopt(Window window, std::string& error) {
         error = "window " + Hex(window) + " cannot be drawn in (an input-only window)";
         return false;
     }
-    if (attributes.visual != DefaultVisualOfScreen(attributes.screen)) {
-        error = "window " + Hex(window) + " does not use the screen's default visual";
+    // Any TrueColor visual is drawn in its own layout (a settings program's preview pane is
+    // often not the screen's default one); the screen's default visual, whatever its class,
+    // as the display side knows it. Another colour-mapped visual has cells we do not own.
+    if (attributes.visual != DefaultVisualOfScreen(attributes.screen) && attributes.visual->c_class != TrueColor) {
+        error = "window " + Hex(window) + " has a colour-mapped visual (" + ClassName(attributes.visual->c_class) +
+                "), which cannot be drawn in; only TrueColor visuals can";
         return false;
     }
     // Only StructureNotify: the owner keeps its own input; we learn of resizes and the end.

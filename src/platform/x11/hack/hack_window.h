@@ -8,8 +8,9 @@
 //               on every target, so that a resize or the window's destruction is seen; X
 //               protocol errors recorded silently (a window destroyed under us is the rule,
 //               not a fault)
+//               windows of any TrueColor visual, and of the screen's default one
 //   lacks:      virtual roots of window managers that mark them only with __SWM_VROOT;
-//               windows whose visual is not the screen's default (refused)
+//               windows of other colour-mapped visuals (refused with one line)
 #pragma once
 
 #include <X11/Xlib.h>
@@ -29,7 +30,8 @@ public:
     HackWindow& operator=(const HackWindow&) = delete;
 
     // Takes the window the options and $XSCREENSAVER_WINDOW name, or makes our own. False with
-    // one line in `error` when the id is no window (or one we cannot draw in).
+    // one line in `error` when the id is no window (or one we cannot draw in), or when -root
+    // and -window-id name different windows.
     bool Open(const HackOptions& options, const char* screensaverWindow, std::string& error);
 
     Window Id() const { return m_window; }

@@ -1,8 +1,8 @@
-#include "quoted_text.h"
+#include "base/quoted_text.h"
 
 #include <cstdio>
 
-namespace vt::render_tool {
+namespace vt {
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -27,4 +27,4 @@ std::string Quoted(const std::string& text) {
     return out + "'";
 }
 
-}  // namespace vt::render_tool
+}  // namespace vt

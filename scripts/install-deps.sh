@@ -14,6 +14,7 @@ PACKAGES=(
 if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(xscreensaver lintian appstream desktop-file-utils dpkg-dev file man-db
              openbox picom libgl1-mesa-dri libglx-mesa0)
+  PACKAGES+=(sway grim wtype xwayland libwayland-dev libwayland-bin)  # the tests on a headless sway
 fi
 
 exec bash "$(dirname "$0")/install-missing.sh" "${PACKAGES[@]}"

@@ -133,6 +133,15 @@ void DrawFrame(WlSurface& surface) {
     surface.frame = wl_surface_frame(surface.surface);
     wl_callback_add_listener(surface.frame, &FRAME_LISTENER, &surface);
     if (version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) wl_surface_set_buffer_scale(surface.surface, scale);
+    if (surface.opaqueWidth != surface.width || surface.opaqueHeight != surface.height) {
+        // All of it is opaque: the compositor need draw nothing below it.
+        wl_region* opaque = wl_compositor_create_region(state.compositor);
+        wl_region_add(opaque, 0, 0, surface.width, surface.height);
+        wl_surface_set_opaque_region(surface.surface, opaque);
+        wl_region_destroy(opaque);
+        surface.opaqueWidth = surface.width;
+        surface.opaqueHeight = surface.height;
+    }
     wl_surface_attach(surface.surface, free->buffer, 0, 0);
     if (version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
         wl_surface_damage_buffer(surface.surface, 0, 0, surface.bufferWidth, surface.bufferHeight);

@@ -43,6 +43,7 @@ struct WlSurface {
     int width = 0, height = 0;  // logical size, as configured
     int pendingWidth = 0, pendingHeight = 0;  // a toplevel's size until its configure ends
     int scale = 1;              // buffer scale: the output's
+    int opaqueWidth = 0, opaqueHeight = 0;  // the opaque region given, in logical size
     // The frames: two buffers of the current pixel size, the painter made for that size,
     // and the frame callback that paces them.
     int bufferWidth = 0, bufferHeight = 0;

@@ -15,7 +15,7 @@ usr="$dir/root/usr"
 [ -z "$(ls -A "$dir/root" | grep -v '^usr$')" ] || fail "files outside the prefix: $(ls -A "$dir/root")"
 
 # What an installation holds, under the prefix.
-for f in bin/velvet-tide bin/velvet-tide-render libexec/xscreensaver/velvettide; do
+for f in bin/velvet-tide bin/velvet-tide-render libexec/xscreensaver/velvettide bin/velvettide; do
     [ -x "$usr/$f" ] || fail "$f missing or not executable"
 done
 for f in share/xscreensaver/config/velvettide.xml \

@@ -48,8 +48,10 @@ public:
     // ---- copies ----
 
     // Copies a rectangle between two DCs (screen or memory), converting between their pixel
-    // formats. Never reads or writes outside either surface. 0 on failure. A copy onto the
-    // screen may wait for the display's next refresh before it returns (see StretchDIBits).
+    // formats. Never reads or writes outside either surface. 0 on failure. Pacing: a copy
+    // from a memory DC onto the screen is paced exactly as StretchDIBits onto the screen (the
+    // two share one rhythm), so that a loop that shows its frames with BitBlt runs at the
+    // refresh rate too; copies into memory and from the screen onto itself never wait.
     virtual BOOL BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1,
                         DWORD rop) = 0;
     // Copies pixels held in plain memory, read in the layout the header declares, to the DC.
@@ -70,7 +72,11 @@ public:
 
     // ---- text ----
 
+    // The colour (0x00BBGGRR) TextOutA draws in on `dc` from now on; returns the one before,
+    // CLR_INVALID (0xFFFFFFFF) for an unknown DC.
     virtual COLORREF SetTextColor(HDC dc, COLORREF colour) = 0;
+    // Whether TextOutA fills the text's background first (OPAQUE) or leaves what is under it
+    // (TRANSPARENT); returns the mode before, 0 for an unknown DC or mode.
     virtual int SetBkMode(HDC dc, int mode) = 0;
     // The text in the DC's default font, its top left corner at (x, y).
     virtual BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) = 0;
@@ -81,12 +87,12 @@ public:
     // (reached through AllocateFramePixels, platform/platform.h). A backend may place it where
     // the screen reads it without a copy, so that StretchDIBits from it costs no conversion
     // (X11: a segment shared with the server). nullptr: nothing special, the heap will do.
-    virtual void* AllocFrameBlock(size_t bytes) {
-        (void)bytes;
-        return nullptr;
-    }
-    // Frees a block that AllocFrameBlock gave.
-    virtual void FreeFrameBlock(void* block) { (void)block; }
+    // Every backend says which it does (no default): one that forgot would silently put every
+    // frame the slow way.
+    virtual void* AllocFrameBlock(size_t bytes) = 0;
+    // Frees a block that AllocFrameBlock gave; any other pointer (nullptr included) is left
+    // alone.
+    virtual void FreeFrameBlock(void* block) = 0;
 };
 
 }  // namespace vt

@@ -55,11 +55,9 @@ public:
     // process, which holds it until it ends; FALSE when another copy holds it already.
     // Windows: a named mutex (CreateMutexA, then ERROR_ALREADY_EXISTS); X11: ownership of a
     // selection, which the server hands to one client only. A backend without such a lock
-    // answers TRUE and leaves the decision to the window lookup alone.
-    virtual BOOL ClaimSingleInstance(const char* name) {
-        (void)name;
-        return TRUE;
-    }
+    // answers TRUE and leaves the decision to the window lookup alone. Every backend says
+    // which it does (no default): one that forgot would let two savers run at once.
+    virtual BOOL ClaimSingleInstance(const char* name) = 0;
     // Opens a web address in the user's browser. Never runs a shell.
     virtual void ShellExecuteA(HWND hwnd, const char* verb, const char* file,
                                const char* parameters, const char* directory, int show) = 0;
@@ -100,14 +98,20 @@ public:
                               UINT flags) = 0;
     // The window's rectangle in screen coordinates.
     virtual BOOL GetWindowRect(HWND hwnd, RECT* rect) = 0;
+    // The rectangle inside the window's frame, with its top left corner at (0, 0); a
+    // control's is its own size. FALSE for an unknown window.
     virtual BOOL GetClientRect(HWND hwnd, RECT* rect) = 0;
+    // Whether the dialog is minimised; FALSE for anything else.
     virtual BOOL IsIconic(HWND hwnd) = 0;
+    // SM_CXICON and SM_CYICON, the size DrawIcon draws an icon at; 0 for any other index.
     virtual int GetSystemMetrics(int index) = 0;
     // The application icon, resource 128.
     virtual HICON LoadIconA(int resourceId) = 0;
     // Paint bracket of WM_PAINT (CPaintDC): the DC to paint a minimised window's icon on.
     virtual HDC BeginPaint(HWND hwnd) = 0;
     virtual void EndPaint(HWND hwnd) = 0;
+    // Draws `icon` (from LoadIconA) with its top left corner at (x, y) of the paint DC, at the
+    // size GetSystemMetrics gives; FALSE for an unknown DC or icon.
     virtual BOOL DrawIcon(HDC dc, int x, int y, HICON icon) = 0;
     // The framework's own painting of the dialog (CWnd::Default for WM_PAINT).
     virtual void DefaultPaint(HWND hwnd) = 0;

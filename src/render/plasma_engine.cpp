@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/common/wrap32.h"
+#include "base/wrap32.h"
 #include "render/plasma_kernels.h"
 
 namespace vt {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/common/wrap32.h"
+#include "base/wrap32.h"
 #include "render/plasma_kernels.h"
 
 namespace vt::plasma_rows {

@@ -1,6 +1,5 @@
 #include "saver/run_saver.h"
 
-#include <cstdio>
 #include <string>
 
 #include "platform/window_services.h"
@@ -10,20 +9,12 @@
 #include "display/screen_surface.h"
 #include "platform/platform.h"
 #include "render/plasma_engine.h"
+#include "saver/frame_rate.h"
 #include "saver/platform_tick_source.h"
 
 namespace vt {
 
 namespace {
-
-// The renderer draws 15, 16 and 32 bits; a 24-bit screen gets 32-bit frames and an 8-bit one
-// 15-bit frames, converted on the way to the screen. Any other depth goes through unchanged
-// (the renderer then draws nothing).
-int32_t BufferDepthFor(int32_t screenBits) {
-    if (screenBits == 24) return 32;
-    if (screenBits == 8) return 15;
-    return screenBits;
-}
 
 // The whole screen into the screen copy, through a surface that lives just for this.
 void TakeScreenCopy(const ScreenSurface& display, const FrameBuffer& copy) {
@@ -40,9 +31,6 @@ void PutScreenCopyBack(const ScreenSurface& display, const FrameBuffer& copy) {
     restore.SetSourceDC(copy);
     restore.Blit();
 }
-
-// The frame rate shows between five and six seconds into the run.
-bool InFrameRateSecond(int32_t elapsed) { return elapsed > 5000 && elapsed < 6000; }
 
 // Everything of the run between the mode switch and the window's move back: the surfaces,
 // buffers and renderer live here, so they are all freed before the window moves and the mode
@@ -80,9 +68,7 @@ void RunFrames(HWND hWnd, const SaverSettings& settings) {
         if (InFrameRateSecond(elapsed)) {
             if (rate == 0.0) {  // formatted once, on the first frame inside that second
                 rate = count * 1000.0 / elapsed;
-                char buffer[64];
-                std::snprintf(buffer, sizeof buffer, "%4.2f FPS", rate);
-                text = buffer;
+                text = FrameRateText(rate);
             }
             Gdi().TextOutA(display.m_hScreenDC, 10, display.m_nHeight - 30, text.c_str(),
                            static_cast<int>(text.size()));

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/common/wrap32.h"
+#include "base/wrap32.h"
 
 namespace vt {
 

@@ -14,7 +14,13 @@
 #include <unistd.h>
 #endif
 
+#include "platform/win_types.h"
+
 namespace vt {
+
+std::string SettingsFilePath(const std::string& folder) {
+    return folder.empty() ? std::string() : folder + PATH_SEPARATOR + SETTINGS_FILE_NAME;
+}
 
 namespace {
 

@@ -15,6 +15,12 @@
 namespace vt {
 
 constexpr size_t SETTINGS_FILE_SIZE = 36;
+// The settings file's name, in the Windows directory (on Linux the settings folder).
+inline constexpr const char* SETTINGS_FILE_NAME = "tide2.ini";
+
+// The settings file in `folder` (the Windows directory, without a closing separator); empty
+// when there is no folder, never the bare name at the root of the file system.
+std::string SettingsFilePath(const std::string& folder);
 
 // The 36 bytes of the file: nine little-endian signed 32-bit integers, no header.
 std::array<uint8_t, 36> EncodeSettings(const SaverSettings& s);

@@ -110,8 +110,8 @@ void ConfigDialog::BuildSettingsPath() {
         m_szSettingsPath[0] = 0;
         return;
     }
-    m_szSettingsPath[length] = PATH_SEPARATOR;
-    std::strcpy(m_szSettingsPath + length + 1, SETTINGS_FILE_NAME);
+    const std::string path = SettingsFilePath(std::string(m_szSettingsPath, length));
+    std::memcpy(m_szSettingsPath, path.c_str(), path.size() + 1);  // fits: the room was checked
 }
 
 void ConfigDialog::LoadSettings() {

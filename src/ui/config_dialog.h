@@ -17,8 +17,6 @@ inline constexpr const char* LOW_QUALITY_WITH_DOUBLE_IMAGE_TEXT =
     "Low quality (motion blur) doesn't work with Double Image effect";
 // What Visit Homepage opens.
 inline constexpr const char* HOMEPAGE_URL = "https://velvet-tide.example/";
-// The settings file, in the Windows directory.
-inline constexpr const char* SETTINGS_FILE_NAME = "tide2.ini";
 constexpr int IDI_APP_ICON = 128;
 
 // Set just before the saver role's first paint starts the run, so that it starts only once.

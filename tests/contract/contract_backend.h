@@ -53,7 +53,8 @@ enum class Clause {
     DirectoryBuffers,          // a short buffer gets the size needed, a long one the length
     FindWindowByTitle,         // FindWindowA: exact title, other case, unknown title
     CheckStates,               // BM_SETCHECK 0/1/2 on an auto check box, read with BM_GETCHECK
-    Pacing,                    // a put to the screen may wait for the next refresh
+    Pacing,                    // a put to the screen (StretchDIBits from the heap or a frame
+                               // block, BitBlt from memory) may wait for the next refresh
 };
 
 class ContractBackend {

@@ -1,6 +1,7 @@
 // The screen itself: its measures and nearest colours at each depth (the program tells the two
 // 16-bit formats apart by GetNearestColor alone), and puts that may wait for the next refresh.
 #include <chrono>
+#include <cstring>
 
 #include "contract_support.h"
 
@@ -45,28 +46,66 @@ INSTANTIATE_TEST_SUITE_P(Backends, ContractNearestColour,
 
 // ---- pacing ----
 
-class ContractPacing : public ContractTest {};
+// The ways a frame reaches the screen: StretchDIBits from the heap, StretchDIBits from a frame
+// block (AllocFrameBlock: on X11 shared with the server, the way a run's frames go out with no
+// conversion), and BitBlt from a memory bitmap.
+enum class PutWay { HEAP, FRAME_BLOCK, BITBLT };
+
+class ContractPacing
+    : public ContractFixture,
+      public testing::WithParamInterface<std::tuple<const ContractBackendFactory*, PutWay>> {
+protected:
+    std::string Begin(Clause clause) { return Start(std::get<0>(GetParam()), clause, 0); }
+    PutWay Way() const { return std::get<1>(GetParam()); }
+};
 
 // A put to the screen may wait for the display's next refresh. On a backend that paces, N
-// puts in a row take at least N - 1 refresh periods (the first may go at once). Only this
-// lower bound is checked: how much longer a busy machine takes is no business of the contract.
+// puts in a row take at least N - 1 refresh periods (the first may go at once), whichever way
+// the frame goes. Only this lower bound is checked: how much longer a busy machine takes is no
+// business of the contract.
 TEST_P(ContractPacing, PutsAreARefreshApart) {
     CONTRACT_CASE(Clause::Pacing);
     const int64_t period = Backend().PacingPeriodNs();
-    if (period <= 0) GTEST_SKIP() << GetParam()->Name() << ": puts to the screen never wait";
+    if (period <= 0) GTEST_SKIP() << std::get<0>(GetParam())->Name() << ": puts to the screen never wait";
     const Picture frame(16, 8, BLUE);
+    const size_t bytes = frame.pixels.size() * sizeof(uint32_t);
+    // A backend with nothing special to give answers nullptr: the frame is then on the heap.
+    void* block = Way() == PutWay::FRAME_BLOCK ? Gdi().AllocFrameBlock(bytes) : nullptr;
+    if (block) std::memcpy(block, frame.pixels.data(), bytes);
+    const void* bits = block ? block : frame.pixels.data();
+    MemoryBitmap bitmap(Gdi(), 16, -8, 32, BLUE);
+    ASSERT_TRUE(bitmap.Ok());
+    auto put = [&] {
+        if (Way() == PutWay::BITBLT) return Gdi().BitBlt(Screen(), 0, 0, 16, 8, bitmap.Dc(), 0, 0, SRCCOPY);
+        return Gdi().StretchDIBits(Screen(), 0, 0, 16, 8, 0, 0, 16, 8, bits, &frame.info,
+                                   DIB_RGB_COLORS, SRCCOPY);
+    };
     constexpr int PUTS = 6;
     // From before the first put to after the last: each put goes at least a period after the
     // one before, and none returns before it went.
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < PUTS; ++i) ASSERT_NE(Put(frame, 0, 0), 0);
+    for (int i = 0; i < PUTS; ++i) ASSERT_NE(put(), 0);
     const int64_t elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                 std::chrono::steady_clock::now() - start).count();
+    if (block) Gdi().FreeFrameBlock(block);
     EXPECT_GE(elapsed, (PUTS - 1) * period)
         << PUTS << " puts took " << elapsed << " ns; the refresh period is " << period << " ns";
+    // What was put is what shows, whichever way it went.
+    EXPECT_EQ(Tones(ReadScreen(0, 0, 16, 8)), std::vector<uint32_t>(16 * 8, BLUE));
 }
 
-CONTRACT_BACKENDS(ContractPacing);
+std::string BackendWayName(
+    const testing::TestParamInfo<std::tuple<const ContractBackendFactory*, PutWay>>& info) {
+    static const char* const WAYS[] = {"Heap", "Block", "BitBlt"};
+    return std::string(std::get<0>(info.param)->Name()) + "_" +
+           WAYS[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ContractPacing,
+                         testing::Combine(testing::ValuesIn(ContractBackends()),
+                                          testing::Values(PutWay::HEAP, PutWay::FRAME_BLOCK,
+                                                          PutWay::BITBLT)),
+                         BackendWayName);
 
 }  // namespace
 }  // namespace vt::contract

@@ -8,18 +8,46 @@
 namespace vt::e2e {
 
 void DesktopTest::TearDown() {
-    // Keep the last picture of a failed test for whoever reads the failure.
+    // Keep the last picture of a failed test for whoever reads the failure, in the build
+    // tree: wherever the test was started from, the checkout stays as it was.
     if (HasFailure() && m_lastPicture) {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        std::filesystem::create_directories("e2e-failures");
+        const std::filesystem::path folder = VT_E2E_FAILURES_DIR;
+        std::error_code failed;
+        std::filesystem::create_directories(folder, failed);
         std::string error;
-        const std::string path = "e2e-failures/" + name + ".png";
+        const std::string path = (folder / (name + ".png")).string();
         if (WritePng(*m_lastPicture, path, &error))
             std::cerr << "last screen picture: " << std::filesystem::absolute(path) << "\n";
     }
+}
+
+std::optional<ScreenPicture> DesktopTest::StartSaver(Process& program, const ScreenPicture& desktop) {
+    program = StartFullScreen();
+    if (!program.Started()) return std::nullopt;
+    auto plasma = WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; });
+    if (!plasma) ADD_FAILURE() << "the screen never filled with plasma";
+    return plasma;
+}
+
+void DesktopTest::ExpectRunEndsBy(EndBy way) {
+    const ScreenPicture desktop = Grab();
+    Process program;
+    ASSERT_TRUE(StartSaver(program, desktop));
+    if (way == EndBy::POINTER_MOVE) {
+        ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+        EXPECT_EQ(ExpectExit(program, "a 1-pixel pointer move"), 0);
+    } else {
+        const auto window = FindWindowNamed(Server().Dpy(), kDialogCaption);
+        ASSERT_TRUE(window) << "the saver's window has not the dialog's caption";
+        ASSERT_NO_FATAL_FAILURE(PressKeys(*window, {"a"}));
+        EXPECT_EQ(ExpectExit(program, "a key press"), 0);
+    }
+    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
+        << "the desktop did not come back as it was";
 }
 
 void DesktopTest::StartServer(int width, int height, int depth) {

@@ -54,6 +54,17 @@ protected:
     void MovePointerBy(int dx, int dy);
     void ClickControl(Window dialog, const DialogUnits& control);
 
+    // The full-screen saver ("/s") into `program`: started, and waited for until the plasma
+    // covers the screen (at least 95 % of it differs from `desktop`); that first picture, or
+    // none with a failure.
+    std::optional<ScreenPicture> StartSaver(Process& program, const ScreenPicture& desktop);
+    // How a running saver is told to end: a 1-pixel pointer move, or a key press in its window
+    // (which bears the dialog's caption).
+    enum class EndBy { POINTER_MOVE, KEY_PRESS };
+    // Starts the saver over the desktop as it is, ends it `way`, and expects exit code 0 and
+    // the desktop back pixel for pixel.
+    void ExpectRunEndsBy(EndBy way);
+
     ScreenPicture Grab();
     // Grabs until `condition` holds for a picture; that picture, or none after the time-out.
     std::optional<ScreenPicture> WaitForPicture(const std::function<bool(const ScreenPicture&)>& condition,
@@ -61,6 +72,9 @@ protected:
 
     XServer& Server() { return *m_server; }
     TempHome& Home() { return m_home; }
+
+    // The program that StartSaver starts with "/s" (the Windows fixture starts its own).
+    virtual Process StartFullScreen() { return StartProgram({"/s"}); }
 
 private:
     std::unique_ptr<XServer> m_server;

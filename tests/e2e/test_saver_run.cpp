@@ -19,15 +19,6 @@ std::string DepthName(const ::testing::TestParamInfo<int>& info) { return "Depth
 class SaverRun : public DesktopTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, GetParam())); }
-
-    // Starts "/s" and waits until the plasma covers the screen; the first such picture.
-    std::optional<ScreenPicture> StartSaver(Process& program, const ScreenPicture& desktop) {
-        program = StartProgram({"/s"});
-        if (!program.Started()) return std::nullopt;
-        auto plasma = WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; });
-        if (!plasma) ADD_FAILURE() << "the screen never filled with plasma";
-        return plasma;
-    }
 };
 
 TEST_P(SaverRun, CoversTheScreenInItsFormat) {
@@ -123,27 +114,9 @@ TEST_P(SaverRun, FrameRateFrom5To6Seconds) {
 }
 
 // A 1-pixel pointer move or a key press ends the run; the desktop comes back unchanged.
-TEST_P(SaverRun, EndsOnAPointerMove) {
-    const ScreenPicture desktop = Grab();
-    Process program;
-    ASSERT_TRUE(StartSaver(program, desktop));
-    ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
-    EXPECT_EQ(ExpectExit(program, "a 1-pixel pointer move"), 0);
-    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
-        << "the desktop did not come back as it was";
-}
+TEST_P(SaverRun, EndsOnAPointerMove) { ExpectRunEndsBy(EndBy::POINTER_MOVE); }
 
-TEST_P(SaverRun, EndsOnAKeyPress) {
-    const ScreenPicture desktop = Grab();
-    Process program;
-    ASSERT_TRUE(StartSaver(program, desktop));
-    const auto window = FindWindowNamed(Server().Dpy(), kDialogCaption);
-    ASSERT_TRUE(window) << "the saver's window has not the dialog's caption";
-    ASSERT_NO_FATAL_FAILURE(PressKeys(*window, {"a"}));
-    EXPECT_EQ(ExpectExit(program, "a key press"), 0);
-    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
-        << "the desktop did not come back as it was";
-}
+TEST_P(SaverRun, EndsOnAKeyPress) { ExpectRunEndsBy(EndBy::KEY_PRESS); }
 
 // A click is no movement: the run goes on (new frames keep coming) until the pointer moves.
 TEST_P(SaverRun, GoesOnAfterAClickWithoutMovement) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -46,5 +47,18 @@ public:
 private:
     std::filesystem::path m_path;
 };
+
+// Every name in `folder` and its subfolders, relative to it (links are listed, never followed):
+// what a test compares to see that nothing was left behind.
+inline std::set<std::string> Entries(const std::filesystem::path& folder,
+                                     const std::filesystem::path& sub = {}) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder / sub)) {
+        const std::filesystem::path name = sub / e.path().filename();
+        names.insert(name.string());
+        if (std::filesystem::is_directory(e.symlink_status())) names.merge(Entries(folder, name));
+    }
+    return names;
+}
 
 }  // namespace vt::test

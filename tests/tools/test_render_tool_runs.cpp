@@ -46,15 +46,7 @@ protected:
     fs::perms Mode(const std::string& name) const { return fs::status(m_dir / name).permissions() & fs::perms::mask; }
 
     // Every name in the output folder and its subfolders (links not followed).
-    std::set<std::string> Entries(const fs::path& sub = {}) const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir / sub)) {
-            const fs::path name = sub / e.path().filename();
-            names.insert(name.string());
-            if (fs::is_directory(e.symlink_status())) names.merge(Entries(name));
-        }
-        return names;
-    }
+    std::set<std::string> Entries() const { return ::vt::test::Entries(m_dir); }
     size_t TempFiles() const {
         const auto names = Entries();
         return std::count_if(names.begin(), names.end(),

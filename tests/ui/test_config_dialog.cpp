@@ -11,6 +11,7 @@
 #include "support/app_test_support.h"
 #include "support/saver_run_capture.h"
 #include "ui/config_dialog.h"
+#include "settings/settings_file.h"
 #include "ui/help_texts.h"
 
 namespace vt::test {
@@ -104,12 +105,32 @@ TEST_F(ConfigDialogTest, OkRewritesTheBytesItLoaded) {
     }
 }
 
-TEST_F(ConfigDialogTest, AFileWithBothEffectBitsChecksBoth) {
-    WriteBytes(SettingsFile(), FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31}));
-    ExpectShown({2, 21, 34, 2, 2, 25, 18, 13, 1, 0, 1, 1});
-    sim.QueueEnter();
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31}));
+// What a file is shown as, and what OK then saves: both effect bits checked and kept; values
+// the dialog never writes shown at the slider's end and saved as that end's value (the saver
+// role, though, hands the run the record exactly as read: SaverRoleRunsWithTheRecordAsRead).
+TEST_F(ConfigDialogTest, OkSavesWhatAFileIsShownAs) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        Shown shown;
+        Bytes saved;
+    };
+    const Case cases[] = {
+        {"both effect bits", FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31}),
+         {2, 21, 34, 2, 2, 25, 18, 13, 1, 0, 1, 1}, FileImage({1, 87, 9, 1, 1, 26, 19, 14, 0x31})},
+        {"out of range", FileImage({1, 88, 100, 0, 1, 26, 0, 14, 0x20}),
+         {2, 21, 100, 0, 2, 25, 0, 13, 0, 0, 0, 1}, FileImage({1, 87, 26, 1, 1, 26, 1, 14, 0x20})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimDesktop desktop;
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        WriteBytes(SettingsFile(), c.file);
+        desktop.QueueInspect([&c](SimDesktop& s) { EXPECT_EQ(ShownBy(s), c.shown); });
+        desktop.QueueEnter();
+        EXPECT_EQ(Run(), 0);
+        EXPECT_EQ(ReadBytes(SettingsFile()), c.saved);
+    }
 }
 
 TEST_F(ConfigDialogTest, OkSavesWhatTheControlsShow) {
@@ -159,16 +180,8 @@ TEST_F(ConfigDialogTest, OkThatCannotSaveEndsQuietly) {
     EXPECT_TRUE(Listing(WindowsDir()).empty());
 }
 
-// Values the dialog never writes: shown at the slider's end, saved as that end's value, but
-// the saver role hands the run the record exactly as read.
-TEST_F(ConfigDialogTest, OutOfRangeValuesAreShownAndSavedClamped) {
-    WriteBytes(SettingsFile(), FileImage({1, 88, 100, 0, 1, 26, 0, 14, 0x20}));
-    ExpectShown({2, 21, 100, 0, 2, 25, 0, 13, 0, 0, 0, 1});
-    sim.QueueEnter();
-    EXPECT_EQ(Run(), 0);
-    EXPECT_EQ(ReadBytes(SettingsFile()), FileImage({1, 87, 26, 1, 1, 26, 1, 14, 0x20}));
-}
-
+// Values the dialog never writes reach the run exactly as read, though the dialog shows and
+// would save them clamped.
 TEST_F(ConfigDialogTest, SaverRoleRunsWithTheRecordAsRead) {
     const SaverSettings asRead = {1, 87, {100, 1, 1}, {26, 19, 14}, 0x20};
     const SaverSettings clamped = {1, 87, {26, 1, 1}, {26, 19, 14}, 0x20};

@@ -39,20 +39,19 @@ void ExpectControls(const DialogTemplate& tmpl, const std::vector<Expected>& exp
     }
 }
 
-TEST(DialogTemplates, ConfigurationDialogIsTemplate102) {
-    const DialogTemplate& t = ConfigDialogTemplate();
-    EXPECT_EQ(t.resourceId, 102);
-    EXPECT_STREQ(t.caption, "Velvet Tide 2.33 Settings");
-    EXPECT_STREQ(t.caption, CONFIG_DIALOG_CAPTION);  // the single-instance test's title
-    EXPECT_EQ(t.x, 0);
-    EXPECT_EQ(t.y, 0);
-    EXPECT_EQ(t.cx, 254);
-    EXPECT_EQ(t.cy, 138);
-    EXPECT_STREQ(t.fontName, "MS Sans Serif");
-    EXPECT_EQ(t.fontPointSize, 8);
-    EXPECT_EQ(t.style, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    EXPECT_EQ(t.exStyle, WS_EX_APPWINDOW);
+// The frame of each dialog and every control in it.
+struct ExpectedDialog {
+    const char* name;
+    const DialogTemplate& (*get)();
+    int resourceId;
+    const char* caption;
+    int cx, cy;
+    DWORD style;
+    DWORD exStyle;
+    std::vector<Expected> controls;
+};
 
+std::vector<ExpectedDialog> Dialogs() {
     using K = ControlKind;
     const DWORD button = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
     const DWORD centred = CHILD | SS_CENTER | SS_CENTERIMAGE | WS_GROUP;
@@ -60,67 +59,76 @@ TEST(DialogTemplates, ConfigurationDialogIsTemplate102) {
     const DWORD slider = CHILD | WS_TABSTOP | TBS_BOTH | TBS_NOTICKS;
     const DWORD check = CHILD | WS_TABSTOP | BS_AUTOCHECKBOX;
     const DWORD edge = WS_EX_CLIENTEDGE;
-    ExpectControls(t, {
-        {1, K::PushButton, "OK", 224, 116, 23, 14, CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, edge},
-        {1000, K::PushButton, "Test", 7, 116, 25, 14, button, edge},
-        {-1, K::Label, "Number of waves (1-26)", 7, 7, 125, 14, centred, 0},
-        {-1, K::Label, "Speed of waves", 132, 7, 115, 14, centred, 0},
-        {-1, K::Label, "Red ", 7, 21, 22, 17, right, 0},
-        {-1, K::Label, "Green ", 7, 38, 22, 17, right, 0},
-        {-1, K::Label, "Blue ", 7, 55, 22, 16, right, 0},
-        {1003, K::Slider, "", 29, 21, 104, 17, slider, 0},
-        {1004, K::Slider, "", 29, 38, 104, 17, slider, 0},
-        {1005, K::Slider, "", 29, 55, 104, 16, slider, 0},
-        {1006, K::Slider, "", 139, 21, 108, 17, slider, 0},
-        {1007, K::Slider, "", 139, 38, 108, 17, slider, 0},
-        {1008, K::Slider, "", 139, 55, 108, 16, slider, 0},
-        {-1, K::Label, "Bump density ", 7, 71, 63, 14, right, 0},
-        {-1, K::Label, "Movement Speed ", 7, 85, 63, 15, right, 0},
-        {1009, K::Slider, "", 70, 71, 177, 14, slider, 0},
-        {1010, K::Slider, "", 70, 86, 177, 15, slider, 0},
-        {1014, K::CheckBox, "Low quality", 115, 100, 51, 12, check, 0},
-        {1015, K::PushButton, "Cancel", 187, 116, 32, 14, button, edge},
-        {1017, K::CheckBox, "Fractal", 7, 100, 37, 12, check, 0},
-        {1018, K::PushButton, "Help", 156, 116, 26, 14, button, edge},
-        {1022, K::CheckBox, "Double Image", 51, 100, 59, 12, check, 0},
-        {1027, K::CheckBox, "Don't resize screen", 172, 100, 75, 12, check, 0},
-        {1028, K::PushButton, "Visit Homepage", 37, 116, 68, 14, button, edge},
-    });
+    // The help and install windows are not WS_VISIBLE: they become visible when run.
+    const DWORD modal = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    return {
+        {"configuration", ConfigDialogTemplate, 102, "Velvet Tide 2.33 Settings", 254, 138,
+         modal | WS_VISIBLE, WS_EX_APPWINDOW, {
+            {1, K::PushButton, "OK", 224, 116, 23, 14, CHILD | WS_TABSTOP | BS_DEFPUSHBUTTON, edge},
+            {1000, K::PushButton, "Test", 7, 116, 25, 14, button, edge},
+            {-1, K::Label, "Number of waves (1-26)", 7, 7, 125, 14, centred, 0},
+            {-1, K::Label, "Speed of waves", 132, 7, 115, 14, centred, 0},
+            {-1, K::Label, "Red ", 7, 21, 22, 17, right, 0},
+            {-1, K::Label, "Green ", 7, 38, 22, 17, right, 0},
+            {-1, K::Label, "Blue ", 7, 55, 22, 16, right, 0},
+            {1003, K::Slider, "", 29, 21, 104, 17, slider, 0},
+            {1004, K::Slider, "", 29, 38, 104, 17, slider, 0},
+            {1005, K::Slider, "", 29, 55, 104, 16, slider, 0},
+            {1006, K::Slider, "", 139, 21, 108, 17, slider, 0},
+            {1007, K::Slider, "", 139, 38, 108, 17, slider, 0},
+            {1008, K::Slider, "", 139, 55, 108, 16, slider, 0},
+            {-1, K::Label, "Bump density ", 7, 71, 63, 14, right, 0},
+            {-1, K::Label, "Movement Speed ", 7, 85, 63, 15, right, 0},
+            {1009, K::Slider, "", 70, 71, 177, 14, slider, 0},
+            {1010, K::Slider, "", 70, 86, 177, 15, slider, 0},
+            {1014, K::CheckBox, "Low quality", 115, 100, 51, 12, check, 0},
+            {1015, K::PushButton, "Cancel", 187, 116, 32, 14, button, edge},
+            {1017, K::CheckBox, "Fractal", 7, 100, 37, 12, check, 0},
+            {1018, K::PushButton, "Help", 156, 116, 26, 14, button, edge},
+            {1022, K::CheckBox, "Double Image", 51, 100, 59, 12, check, 0},
+            {1027, K::CheckBox, "Don't resize screen", 172, 100, 75, 12, check, 0},
+            {1028, K::PushButton, "Visit Homepage", 37, 116, 68, 14, button, edge},
+         }},
+        {"help", HelpDialogTemplate, 130, "Velvet Tide v2.33 help", 326, 210, modal, 0, {
+            {1021, K::Edit, "", 0, 0, 326, 210,
+             CHILD | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL, 0},
+         }},
+        // Accept first.
+        {"install", InstallDialogTemplate, 131, "Installing Velvet Tide", 261, 199, modal, 0, {
+            {1025, K::PushButton, "Accept", 204, 178, 50, 14, button, 0},
+            {1024, K::PushButton, "Decline", 143, 178, 50, 14, button, 0},
+            {1026, K::Edit, "", 7, 7, 247, 164,
+             CHILD | WS_TABSTOP | ES_MULTILINE | WS_VSCROLL | WS_BORDER, 0},
+         }},
+    };
 }
 
-TEST(DialogTemplates, HelpWindowIsTemplate130) {
-    const DialogTemplate& t = HelpDialogTemplate();
-    EXPECT_EQ(t.resourceId, 130);
-    EXPECT_STREQ(t.caption, "Velvet Tide v2.33 help");
-    EXPECT_EQ(t.cx, 326);
-    EXPECT_EQ(t.cy, 210);
-    EXPECT_STREQ(t.fontName, "MS Sans Serif");
-    EXPECT_EQ(t.fontPointSize, 8);
-    // Not WS_VISIBLE: it becomes visible when run.
-    EXPECT_EQ(t.style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    ExpectControls(t, {
-        {1021, ControlKind::Edit, "", 0, 0, 326, 210,
-         CHILD | WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL, 0},
-    });
-    EXPECT_EQ(t.controls[0].style & ES_READONLY, 0u);  // the dialog puts changes back instead
+TEST(DialogTemplates, EachDialogIsItsTemplate) {
+    for (const ExpectedDialog& d : Dialogs()) {
+        SCOPED_TRACE(d.name);
+        const DialogTemplate& t = d.get();
+        EXPECT_EQ(t.resourceId, d.resourceId);
+        EXPECT_STREQ(t.caption, d.caption);
+        EXPECT_EQ(t.x, 0);
+        EXPECT_EQ(t.y, 0);
+        EXPECT_EQ(t.cx, d.cx);
+        EXPECT_EQ(t.cy, d.cy);
+        EXPECT_STREQ(t.fontName, "MS Sans Serif");
+        EXPECT_EQ(t.fontPointSize, 8);
+        EXPECT_EQ(t.style, d.style) << std::hex << t.style << " vs " << d.style;
+        EXPECT_EQ(t.exStyle, d.exStyle);
+        ExpectControls(t, d.controls);
+    }
 }
 
-TEST(DialogTemplates, InstallerIsTemplate131WithAcceptFirst) {
-    const DialogTemplate& t = InstallDialogTemplate();
-    EXPECT_EQ(t.resourceId, 131);
-    EXPECT_STREQ(t.caption, "Installing Velvet Tide");
-    EXPECT_EQ(t.cx, 261);
-    EXPECT_EQ(t.cy, 199);
-    EXPECT_STREQ(t.fontName, "MS Sans Serif");
-    EXPECT_EQ(t.fontPointSize, 8);
-    EXPECT_EQ(t.style, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    const DWORD button = CHILD | WS_TABSTOP | BS_PUSHBUTTON;
-    ExpectControls(t, {
-        {1025, ControlKind::PushButton, "Accept", 204, 178, 50, 14, button, 0},
-        {1024, ControlKind::PushButton, "Decline", 143, 178, 50, 14, button, 0},
-        {1026, ControlKind::Edit, "", 7, 7, 247, 164,
-         CHILD | WS_TABSTOP | ES_MULTILINE | WS_VSCROLL | WS_BORDER, 0},
-    });
+// The configuration dialog's caption is also the title the single-instance test looks for.
+TEST(DialogTemplates, ConfigurationCaptionIsTheInstanceTitle) {
+    EXPECT_STREQ(ConfigDialogTemplate().caption, CONFIG_DIALOG_CAPTION);
+}
+
+// The help text is editable: the dialog puts changes back instead.
+TEST(DialogTemplates, HelpTextIsNotReadOnly) {
+    EXPECT_EQ(HelpDialogTemplate().controls[0].style & ES_READONLY, 0u);
 }
 
 }  // namespace

@@ -90,43 +90,79 @@ TEST(X11MemoryDc, CopiesBetweenFormatsInsideBothBitmaps) {
     gdi.DeleteObject(b32);
 }
 
-TEST(X11MemoryDc, StretchDIBitsReadsBottomUpFlipped) {
-    X11Display gdi(nullptr);
-    HDC dc = gdi.CreateCompatibleDC(nullptr);
-    const BITMAPINFO target = Header(1, -2, 32);
-    void* bits;
-    HBITMAP bitmap = gdi.CreateDIBSection(dc, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
-    gdi.SelectObject(dc, bitmap);
-    // Bottom-up: the first row in memory is the bottom row of the picture.
-    const BITMAPINFO source = Header(1, 3, 32);
+// A memory DC holding a top-down 32-bit DIB section of its own, every byte 0x5A to begin with,
+// so that a pixel a put should not touch shows.
+class MemoryTarget {
+public:
+    MemoryTarget(X11Display& gdi, int width, int height) : m_gdi(gdi), m_nWidth(width) {
+        m_hDC = gdi.CreateCompatibleDC(nullptr);
+        const BITMAPINFO info = Header(width, -height, 32);
+        m_hBitmap = gdi.CreateDIBSection(m_hDC, &info, DIB_RGB_COLORS, &m_pBits, nullptr, 0);
+        m_hStock = gdi.SelectObject(m_hDC, m_hBitmap);
+        if (m_pBits) std::memset(m_pBits, 0x5A, static_cast<size_t>(width) * height * 4);
+    }
+    ~MemoryTarget() {
+        m_gdi.SelectObject(m_hDC, m_hStock);
+        m_gdi.DeleteDC(m_hDC);
+        m_gdi.DeleteObject(m_hBitmap);
+    }
+    bool Ok() const { return m_hDC && m_hBitmap && m_pBits && m_hStock; }
+    HDC Dc() const { return m_hDC; }
+    uint32_t Pixel(int i) const { return PixelAt(m_pBits, m_nWidth * 4, i % m_nWidth, i / m_nWidth, 4); }
+
+private:
+    X11Display& m_gdi;
+    int m_nWidth;
+    HDC m_hDC = nullptr;
+    HBITMAP m_hBitmap = nullptr, m_hStock = nullptr;
+    void* m_pBits = nullptr;
+};
+
+// StretchDIBits from plain memory into a memory bitmap: the rows the header says, in the
+// order it says, at the DIB stride, and nothing outside the rectangle.
+TEST(X11MemoryDc, StretchDIBitsReadsTheSourceAsItsHeaderSays) {
+    struct Case {
+        const char* name;
+        int targetWidth, targetHeight;
+        BITMAPINFO source;
+        std::vector<uint8_t> pixels;  // as stored
+        int width, height;            // put unscaled at (0, 0) from (0, 0)
+        std::vector<uint32_t> expected;  // the target, top row first
+    };
     const uint32_t rows[3] = {0x000001, 0x000002, 0x000003};  // bottom, middle, top
-    EXPECT_EQ(gdi.StretchDIBits(dc, 0, 0, 1, 2, 0, 0, 1, 2, rows, &source, DIB_RGB_COLORS, SRCCOPY), 2);
-    EXPECT_EQ(PixelAt(bits, 4, 0, 0, 4), 2u);  // the bottom two rows, top one first
-    EXPECT_EQ(PixelAt(bits, 4, 0, 1, 4), 1u);
-    EXPECT_EQ(gdi.StretchDIBits(dc, 0, 0, 2, 2, 0, 0, 1, 1, rows, &source, DIB_RGB_COLORS, SRCCOPY), 0)
-        << "scaled copies are refused";
-    gdi.DeleteDC(dc);
-    gdi.DeleteObject(bitmap);
+    const Case cases[] = {
+        // Bottom-up: the first row in memory is the bottom row of the picture; the bottom two
+        // rows arrive, top one first.
+        {"bottom-up", 1, 2, Header(1, 3, 32),
+         std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(rows),
+                              reinterpret_cast<const uint8_t*>(rows + 3)),
+         1, 2, {2, 1}},
+        // 3 x 2 pixels of 5-6-5: rows of 6 bytes padded to the DIB stride of 8.
+        {"stride and rectangle", 4, 2, Header(3, -2, 16),
+         Picture(3, 2, 16, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x0841}), 3, 2,
+         {0xFF0000, 0x00FF00, 0x0000FF, 0x5A5A5A5A, 0xFFFFFF, 0x000000, 0x080808, 0x5A5A5A5A}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        X11Display gdi(nullptr);
+        MemoryTarget target(gdi, c.targetWidth, c.targetHeight);
+        ASSERT_TRUE(target.Ok());
+        EXPECT_EQ(gdi.StretchDIBits(target.Dc(), 0, 0, c.width, c.height, 0, 0, c.width, c.height,
+                                    c.pixels.data(), &c.source, DIB_RGB_COLORS, SRCCOPY),
+                  c.height);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(target.Pixel(static_cast<int>(i)), c.expected[i]) << "pixel " << i;
+    }
 }
 
-TEST(X11MemoryDc, StretchDIBitsKeepsStrideAndRectangle) {
+TEST(X11MemoryDc, StretchDIBitsRefusesScaledCopies) {
     X11Display gdi(nullptr);
-    HDC dc = gdi.CreateCompatibleDC(nullptr);
-    const BITMAPINFO target = Header(4, -2, 32);
-    void* bits;
-    HBITMAP bitmap = gdi.CreateDIBSection(dc, &target, DIB_RGB_COLORS, &bits, nullptr, 0);
-    gdi.SelectObject(dc, bitmap);
-    std::memset(bits, 0x5A, 4 * 4 * 2);
-    // 3 x 2 pixels of 5-6-5: rows of 6 bytes padded to the DIB stride of 8.
-    const BITMAPINFO source = Header(3, -2, 16);
-    const auto picture = Picture(3, 2, 16, {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x0841});
-    ASSERT_EQ(picture.size(), 16u);
-    EXPECT_EQ(gdi.StretchDIBits(dc, 0, 0, 3, 2, 0, 0, 3, 2, picture.data(), &source, DIB_RGB_COLORS, SRCCOPY), 2);
-    const uint32_t expected[8] = {0xFF0000, 0x00FF00, 0x0000FF, 0x5A5A5A5A,
-                                  0xFFFFFF, 0x000000, 0x080808, 0x5A5A5A5A};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(PixelAt(bits, 16, i % 4, i / 4, 4), expected[i]) << "pixel " << i;
-    gdi.DeleteDC(dc);
-    gdi.DeleteObject(bitmap);
+    MemoryTarget target(gdi, 1, 2);
+    ASSERT_TRUE(target.Ok());
+    const BITMAPINFO source = Header(1, 3, 32);
+    const uint32_t rows[3] = {1, 2, 3};
+    EXPECT_EQ(gdi.StretchDIBits(target.Dc(), 0, 0, 2, 2, 0, 0, 1, 1, rows, &source, DIB_RGB_COLORS, SRCCOPY), 0);
+    EXPECT_EQ(target.Pixel(0), 0x5A5A5A5Au);
 }
 
 }  // namespace

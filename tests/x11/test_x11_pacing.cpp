@@ -1,5 +1,7 @@
 // Pacing of the puts to the screen, on a private Xvfb and a clock the test holds: what each
-// put waits for, without waiting. (The real clock is checked in test_x11_modes.cpp.)
+// put waits for, without waiting, for frames in ordinary memory (converted on the way) and in
+// frame blocks (the way a run's frames go out, as they are). (The real clock is checked in
+// test_x11_modes.cpp.)
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines None and Status as macros.
 #include <X11/Xlib.h>
@@ -49,17 +51,6 @@ protected:
         if (m_pDisplay) XCloseDisplay(m_pDisplay);
     }
 
-    // `count` frames put the way the run loop puts them, each taking `work` to draw.
-    void PutFrames(int count, int64_t work) {
-        const std::vector<uint16_t> frame(16 * 8, 0xF800);
-        const BITMAPINFO info = Header(16, -8, 16);
-        for (int i = 0; i < count; ++i) {
-            m_clock.Work(work);
-            ASSERT_EQ(m_pGdi->StretchDIBits(m_hScreen, 0, 0, 16, 8, 0, 0, 16, 8, frame.data(), &info,
-                                            DIB_RGB_COLORS, SRCCOPY), 8);
-        }
-    }
-
     FakeClock m_clock;
     Display* m_pDisplay = nullptr;
     std::unique_ptr<X11Display> m_pGdi;
@@ -67,7 +58,57 @@ protected:
     int64_t m_period = 0;
 };
 
-TEST_F(X11Pacing, NPutsTakeAtLeastNMinusOneRefreshPeriods) {
+// Where the frame's pixels lie: the heap, or a frame block (AllocFrameBlock), from which a
+// frame in the screen's layout goes out with no conversion.
+enum class FrameSource { HEAP, FRAME_BLOCK };
+
+class X11FramePacing : public X11Pacing, public testing::WithParamInterface<FrameSource> {
+protected:
+    void SetUp() override {
+        X11Pacing::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        constexpr size_t BYTES = 16 * 8 * sizeof(uint16_t);
+        if (GetParam() == FrameSource::HEAP) {
+            m_heap.assign(16 * 8, 0xF800);
+            m_pFrame = m_heap.data();
+        } else {
+            m_pBlock = static_cast<uint16_t*>(m_pGdi->AllocFrameBlock(BYTES));
+            if (!m_pBlock) GTEST_SKIP() << "the server gives no frame blocks (no MIT-SHM)";
+            for (size_t i = 0; i < 16 * 8; ++i) m_pBlock[i] = 0xF800;
+            m_pFrame = m_pBlock;
+        }
+    }
+    void TearDown() override {
+        if (m_pBlock) m_pGdi->FreeFrameBlock(m_pBlock);
+        X11Pacing::TearDown();
+    }
+
+    // `count` frames put the way the run loop puts them, each taking `work` to draw. A frame
+    // block's frames must go out as they are, or the way under test is not the run's.
+    void PutFrames(int count, int64_t work) {
+        const BITMAPINFO info = Header(16, -8, 16);  // 5-6-5, the screen's own layout
+        const int64_t directBefore = m_pGdi->DirectPuts();
+        for (int i = 0; i < count; ++i) {
+            m_clock.Work(work);
+            ASSERT_EQ(m_pGdi->StretchDIBits(m_hScreen, 0, 0, 16, 8, 0, 0, 16, 8, m_pFrame, &info,
+                                            DIB_RGB_COLORS, SRCCOPY), 8);
+        }
+        EXPECT_EQ(m_pGdi->DirectPuts() - directBefore, GetParam() == FrameSource::FRAME_BLOCK ? count : 0);
+    }
+
+private:
+    std::vector<uint16_t> m_heap;
+    uint16_t* m_pBlock = nullptr;
+    const uint16_t* m_pFrame = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(In, X11FramePacing,
+                         testing::Values(FrameSource::HEAP, FrameSource::FRAME_BLOCK),
+                         [](const testing::TestParamInfo<FrameSource>& info) {
+                             return info.param == FrameSource::HEAP ? "Heap" : "Block";
+                         });
+
+TEST_P(X11FramePacing, NPutsTakeNMinus1Periods) {
     for (int64_t work : {int64_t{0}, m_period / 2}) {
         m_pGdi->SetPacing(false);
         m_pGdi->SetPacing(true);  // a fresh rhythm for each round
@@ -94,7 +135,7 @@ TEST_F(X11Pacing, AScreenCopyWaitsLikeAPut) {
     m_pGdi->DeleteDC(dc);
 }
 
-TEST_F(X11Pacing, NeverWaitsWhenOffOrWhenLate) {
+TEST_P(X11FramePacing, NeverWaitsWhenOffOrWhenLate) {
     m_pGdi->SetPacing(false);
     PutFrames(5, 0);
     EXPECT_EQ(m_clock.sleeps, 0);

@@ -12,6 +12,8 @@
 //   [x] BitBlt and unscaled StretchDIBits, converting formats, clipped to both surfaces;
 //       StretchDIBits reads 4- and 8-bit palette DIBs through their colour words
 //   [x] TextOutA recorded with the DC's colour and background mode
+//   [x] AllocFrameBlock: nothing special, always nullptr (frames come from the heap, and are
+//       converted like any other source)
 // Lacks:
 //   [ ] scaling, mirroring, raster operations other than SRCCOPY, clipping regions
 //   [ ] palette DIB sections, palettes on 8-bit screens
@@ -119,6 +121,10 @@ public:
     COLORREF SetTextColor(HDC dc, COLORREF colour) override;
     int SetBkMode(HDC dc, int mode) override;
     BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) override;
+
+    // The simulated screen reads any memory alike: no block of its own to offer.
+    void* AllocFrameBlock(size_t) override { return nullptr; }
+    void FreeFrameBlock(void*) override {}
 
     // ---- for the window half: the DCs of BeginPaint / EndPaint ----
     HDC OpenPaintDC();

@@ -66,8 +66,12 @@ BOOL Win32Display::DeleteObject(HBITMAP bitmap) { return ::DeleteObject(ToWin(bi
 
 // ---- copies ----
 
+// A copy from memory onto the screen is a frame too, and waits like one (display_services.h).
 BOOL Win32Display::BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1,
                           DWORD rop) {
+    State& s = *m_pState;
+    if (s.pacing && ::GetObjectType(ToWin(dst)) == OBJ_DC && ::GetObjectType(ToWin(src)) == OBJ_MEMDC)
+        WaitForShowTime(s.pacer, s.clock);
     return ::BitBlt(ToWin(dst), x, y, cx, cy, ToWin(src), x1, y1, rop);
 }
 

@@ -1,13 +1,15 @@
 // Win32 display services: each operation is the Windows call of the same name, handles and
-// structures passed through as they are; only StretchDIBits onto the screen adds something,
-// the frame pacing.
+// structures passed through as they are; only the copies onto the screen (StretchDIBits, and
+// BitBlt from a memory DC) add something, the frame pacing.
 //
 //   implements: CreateDCA, GetDeviceCaps, GetNearestColor, DeleteDC, CreateCompatibleDC,
 //               CreateDIBSection, SelectObject, DeleteObject, BitBlt, StretchDIBits,
 //               ChangeDisplaySettingsA, SetTextColor, SetBkMode, TextOutA: GDI itself, so
 //               every depth, format and raster operation Windows knows; StretchDIBits onto a
-//               display DC shows the frame at the next refresh period of the mode in force
-//               (dmDisplayFrequency, 60 Hz when it says 0 or 1)
+//               display DC, and BitBlt from a memory DC onto one, show the frame at the next
+//               refresh period of the mode in force
+//               (dmDisplayFrequency, 60 Hz when it says 0 or 1); AllocFrameBlock answers
+//               nullptr (GDI reads frames from any memory alike, so the heap will do)
 //   lacks:      presentation locked to the vertical blank (GDI has none; frames follow the
 //               refresh period, measured on a fine clock); a display mode left switched by a
 //               process that is killed stays switched (Windows' own rule for dynamic changes)
@@ -54,6 +56,10 @@ public:
     COLORREF SetTextColor(HDC dc, COLORREF colour) override;
     int SetBkMode(HDC dc, int mode) override;
     BOOL TextOutA(HDC dc, int x, int y, const char* text, int length) override;
+
+    // Nothing special: StretchDIBits reads the heap as fast as any block we could make.
+    void* AllocFrameBlock(size_t) override { return nullptr; }
+    void FreeFrameBlock(void*) override {}
 
     struct State;
 

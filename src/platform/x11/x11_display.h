@@ -11,7 +11,8 @@
 //               (memory <-> screen, memory -> memory, screen -> screen), unscaled
 //               StretchDIBits, ChangeDisplaySettingsA (the size; x11_randr), SetTextColor,
 //               SetBkMode, TextOutA on the screen
-//   pacing:     a put to the screen (StretchDIBits, BitBlt) waits inside the call until one
+//   pacing:     a put to the screen (StretchDIBits, BitBlt from memory; whether converted or
+//               from a frame block as it is) waits inside the call until one
 //               refresh period after the put before it, so that a loop putting one frame per
 //               call runs at the refresh rate; a put that is late waits for nothing
 //   lacks:      raster operations other than SRCCOPY, scaled and mirrored copies (refused with

@@ -24,12 +24,13 @@ const PixelConverter* X11Display::State::ConverterFor(const PixelLayout& source,
 // of frames per second (a hazard to people sensitive to flashing light) and holds a core for
 // pictures nobody can see. A frame shown less than one period after the one before waits for
 // the next period boundary; a machine slower than the display never waits, and a late frame
-// starts the count of periods anew from itself.
+// starts the count of periods anew from itself. The wait comes once, before the way the frame
+// goes out is chosen, so that no way of putting it can skip it.
 bool X11Display::State::PutToScreen(const DcData& dc, const PixelView& source, const BlitRect& r) {
+    if (pacing) WaitForShowTime(pacer, *clock);
     if (PutBlockToScreen(dc, source, r)) return true;
     const PixelConverter* converter = ConverterFor(source.layout, ScreenLayout());
     if (!converter || !image->Ensure(r.w, r.h, rootWidth, rootHeight)) return false;
-    if (pacing) WaitForShowTime(pacer, *clock);
     const X11FrameTarget::Place place = target->Resolve();
     BlitRect at = r;
     at.dx -= place.x;
@@ -46,7 +47,6 @@ bool X11Display::State::PutBlockToScreen(const DcData& dc, const PixelView& sour
     if (!(source.layout == ScreenLayout()) || colours->SwapBytes() || source.step <= 0) return false;
     XImage* frame = blocks->ImageOver(source.top, source.width, source.height, source.step);
     if (!frame) return false;
-    if (pacing) WaitForShowTime(pacer, *clock);
     const X11FrameTarget::Place place = target->Resolve();
     XShmPutImage(display, place.drawable, dc.gc, frame, r.sx, r.sy, r.dx - place.x, r.dy - place.y,
                  static_cast<unsigned>(r.w), static_cast<unsigned>(r.h), False);

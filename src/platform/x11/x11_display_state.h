@@ -19,6 +19,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_frame_blocks.h"
 #include "platform/x11/x11_frame_target.h"
+#include "platform/x11/x11_monotonic_clock.h"
 #include "platform/x11/x11_randr.h"
 #include "platform/x11/x11_screen_image.h"
 

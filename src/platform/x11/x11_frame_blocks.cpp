@@ -1,12 +1,7 @@
 // Frame blocks shared with the X server (what they do and lack: x11_frame_blocks.h).
 #include "platform/x11/x11_frame_blocks.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
-
-#include "platform/x11/x11_screen_image.h"
 
 namespace vt {
 
@@ -20,32 +15,19 @@ X11FrameBlocks::~X11FrameBlocks() {
 void* X11FrameBlocks::Alloc(size_t bytes) {
     if (!m_bTryShm || bytes == 0) return nullptr;
     auto block = std::make_unique<Block>();
-    block->bytes = bytes;
-    block->info.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (block->info.shmid < 0) return nullptr;  // no segment this size: the heap will do
-    void* address = shmat(block->info.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(block->info.shmid, IPC_RMID, nullptr);
-        return nullptr;
-    }
-    block->info.shmaddr = static_cast<char*>(address);
-    block->info.readOnly = True;  // the server only ever reads frames
-    bool attached;
-    {
-        // A server that cannot see our memory (another machine) refuses with an error.
-        ErrorTrap trap(m_pDisplay);
-        attached = XShmAttach(m_pDisplay, &block->info) && !trap.Failed();
-    }
-    // Marked for removal at once: it lives while attached, and no crash can leave it behind.
-    shmctl(block->info.shmid, IPC_RMID, nullptr);
-    if (!attached) {
-        shmdt(block->info.shmaddr);
+    // The server only ever reads frames.
+    switch (block->segment.Create(m_pDisplay, bytes, true)) {
+    case X11ShmSegment::Made::ATTACHED:
+        break;
+    case X11ShmSegment::Made::REFUSED:
         m_bTryShm = false;  // once refused, always refused on this connection
         return nullptr;
+    case X11ShmSegment::Made::NO_SEGMENT:
+        return nullptr;  // no segment this size: the heap will do
     }
     // A new segment is zero-filled, as the caller expects.
     m_blocks.push_back(std::move(block));
-    return m_blocks.back()->info.shmaddr;
+    return m_blocks.back()->segment.Address();
 }
 
 void X11FrameBlocks::Release(Block& block) {
@@ -54,15 +36,12 @@ void X11FrameBlocks::Release(Block& block) {
         XDestroyImage(block.image);
         block.image = nullptr;
     }
-    XShmDetach(m_pDisplay, &block.info);
-    // The server must have let go of the segment before it goes: it may still read a put.
-    XSync(m_pDisplay, False);
-    shmdt(block.info.shmaddr);
+    block.segment.Release();
 }
 
 void X11FrameBlocks::Free(void* pointer) {
     const auto it = std::find_if(m_blocks.begin(), m_blocks.end(), [pointer](const auto& b) {
-        return b->info.shmaddr == pointer;
+        return b->segment.Address() == pointer;
     });
     if (it == m_blocks.end()) return;
     Release(**it);
@@ -73,8 +52,9 @@ void X11FrameBlocks::Free(void* pointer) {
 X11FrameBlocks::Block* X11FrameBlocks::Find(const void* pointer, size_t length) const {
     const auto* p = static_cast<const char*>(pointer);
     for (const auto& block : m_blocks) {
-        const char* start = block->info.shmaddr;
-        if (p >= start && p < start + block->bytes && length <= static_cast<size_t>(start + block->bytes - p))
+        const char* start = block->segment.Address();
+        const size_t bytes = block->segment.Bytes();
+        if (p >= start && p < start + bytes && length <= static_cast<size_t>(start + bytes - p))
             return block.get();
     }
     return nullptr;
@@ -82,7 +62,7 @@ X11FrameBlocks::Block* X11FrameBlocks::Find(const void* pointer, size_t length) 
 
 int X11FrameBlocks::SegmentOf(const void* pointer) const {
     const Block* block = Find(pointer, 1);
-    return block ? block->info.shmid : -1;
+    return block ? block->segment.Id() : -1;
 }
 
 XImage* X11FrameBlocks::ImageOver(const uint8_t* pixels, int width, int rows, long stride) {
@@ -98,7 +78,7 @@ XImage* X11FrameBlocks::ImageOver(const uint8_t* pixels, int width, int rows, lo
         }
         // Only a header: XShmCreateImage makes no request, and the pixels stay where they are.
         image = XShmCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap,
-                                data, &block->info, static_cast<unsigned>(width),
+                                data, block->segment.Info(), static_cast<unsigned>(width),
                                 static_cast<unsigned>(rows));
         block->image = image;
     }

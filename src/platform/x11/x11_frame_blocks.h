@@ -19,6 +19,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/x11/x11_shm_segment.h"
+
 namespace vt {
 
 class X11FrameBlocks {
@@ -44,8 +46,7 @@ public:
 
 private:
     struct Block {
-        XShmSegmentInfo info{};
-        size_t bytes = 0;
+        X11ShmSegment segment;
         XImage* image = nullptr;  // the header ImageOver made last for this block
     };
     Block* Find(const void* pointer, size_t length) const;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/x11/x11_screen_image.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace vt {
 
@@ -22,7 +22,7 @@ void X11FrameTarget::Follow(Window window) {
     XWindowAttributes attributes{};
     bool known;
     {
-        ErrorTrap trap(m_pDisplay);  // the window may already be gone
+        X11ErrorTrap trap(m_pDisplay);  // the window may already be gone
         known = XGetWindowAttributes(m_pDisplay, window, &attributes) && !trap.Failed();
     }
     // A frame is put in the screen's depth and visual; a window of another cannot take it.
@@ -37,7 +37,7 @@ X11FrameTarget::Place X11FrameTarget::Resolve() {
     Window child = 0;
     bool placed;
     {
-        ErrorTrap trap(m_pDisplay);
+        X11ErrorTrap trap(m_pDisplay);
         placed = XTranslateCoordinates(m_pDisplay, m_window, m_root, 0, 0, &x, &y, &child) &&
                  !trap.Failed();
     }

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/x11/x11_screen_image.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace vt {
 
@@ -205,7 +205,7 @@ bool X11Randr::ApplySwitch(XRRScreenResources* res, const Plan& plan, int oldW, 
     bool ok;
     XGrabServer(m_pDisplay);
     {
-        ErrorTrap trap(m_pDisplay);
+        X11ErrorTrap trap(m_pDisplay);
         if (grows) setScreen(growW, growH);
         std::vector<RROutput> outputs = plan.outputs;
         const Status status = XRRSetCrtcConfig(m_pDisplay, res, plan.crtc, CurrentTime, plan.x,

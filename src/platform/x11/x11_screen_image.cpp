@@ -1,60 +1,12 @@
-// The screen image and the X error trap (what they do and lack: x11_screen_image.h).
+// The screen image (what it does and lacks: x11_screen_image.h).
 #include "platform/x11/x11_screen_image.h"
 
-#include <sys/ipc.h>
-#include <sys/shm.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <ctime>
 
-#include "platform/x11/x11_session.h"
+#include "platform/x11/x11_error_trap.h"
 
 namespace vt {
-
-// ---- the error trap ----
-
-ErrorTrap::ErrorTrap(Display* display) : m_pDisplay(display) {
-    s_pDisplay = display;
-    s_firstSerial = NextRequest(display);
-    s_code = 0;
-    s_previous = XSetErrorHandler(Record);
-}
-
-ErrorTrap::~ErrorTrap() {
-    XSync(m_pDisplay, False);
-    XSetErrorHandler(s_previous);
-    s_pDisplay = nullptr;
-}
-
-bool ErrorTrap::Failed() {
-    XSync(m_pDisplay, False);
-    return s_code != 0;
-}
-
-int ErrorTrap::Record(Display* display, XErrorEvent* error) {
-    if (display == s_pDisplay && error->serial >= s_firstSerial) {
-        s_code = error->error_code;
-        return 0;
-    }
-    return s_previous ? s_previous(display, error) : 0;
-}
-
-// ---- the clock ----
-
-int64_t MonotonicClock::NowNs() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
-void MonotonicClock::SleepUntilNs(int64_t deadline) {
-    timespec at{static_cast<time_t>(deadline / 1000000000), static_cast<long>(deadline % 1000000000)};
-    // A quit signal cuts the wait short: the run is to end, not to pace another frame.
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR && !QuitRequested()) {
-    }
-}
 
 // ---- the image ----
 
@@ -65,56 +17,29 @@ X11ScreenImage::~X11ScreenImage() { Free(); }
 
 void X11ScreenImage::Free() {
     if (!m_pImage) return;
-    if (m_bShmAttached) {
-        XShmDetach(m_pDisplay, &m_shmInfo);
-        XSync(m_pDisplay, False);
-        m_bShmAttached = false;
-    }
-    if (m_shmInfo.shmaddr) {
+    if (m_segment.Attached()) {
         m_pImage->data = nullptr;  // not XDestroyImage's to free: it is the shared segment
-        shmdt(m_shmInfo.shmaddr);
-        m_shmInfo = {};
+        m_segment.Release();
     }
     XDestroyImage(m_pImage);
     m_pImage = nullptr;
 }
 
 bool X11ScreenImage::CreateShared(int width, int height) {
+    // Only a header so far: it learns where its pixels are once the segment is made.
     m_pImage = XShmCreateImage(m_pDisplay, m_pVisual, static_cast<unsigned>(m_nDepth), ZPixmap,
-                               nullptr, &m_shmInfo, static_cast<unsigned>(width),
+                               nullptr, m_segment.Info(), static_cast<unsigned>(width),
                                static_cast<unsigned>(height));
     if (!m_pImage) return false;
-    auto giveUp = [this] {
+    const size_t bytes = static_cast<size_t>(m_pImage->bytes_per_line) * m_pImage->height;
+    // A server on another machine, or one that may not see our segment, refuses the attach:
+    // the caller falls back to XPutImage.
+    if (m_segment.Create(m_pDisplay, bytes, false) != X11ShmSegment::Made::ATTACHED) {
         XDestroyImage(m_pImage);
         m_pImage = nullptr;
-        m_shmInfo = {};
-        return false;
-    };
-    const size_t bytes = static_cast<size_t>(m_pImage->bytes_per_line) * m_pImage->height;
-    m_shmInfo.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (m_shmInfo.shmid < 0) return giveUp();
-    void* address = shmat(m_shmInfo.shmid, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
-        return giveUp();
-    }
-    m_shmInfo.shmaddr = m_pImage->data = static_cast<char*>(address);
-    m_shmInfo.readOnly = False;
-    bool attached;
-    {
-        // A server on another machine, or one that may not see our segment, refuses the
-        // attach with an error rather than a result: trap it and fall back to XPutImage.
-        ErrorTrap trap(m_pDisplay);
-        attached = XShmAttach(m_pDisplay, &m_shmInfo) && !trap.Failed();
-    }
-    // Marked for removal at once: abnormal termination is the rule for a screen saver, and a
-    // killed process must leave no segment behind. It lives on while attached.
-    shmctl(m_shmInfo.shmid, IPC_RMID, nullptr);
-    m_bShmAttached = attached;
-    if (!attached) {
-        Free();
         return false;
     }
+    m_pImage->data = m_segment.Address();
     return true;
 }
 
@@ -152,7 +77,7 @@ bool X11ScreenImage::Put(Window window, GC gc, const PixelView& source, const Bl
         if (swapBytes) SwapPixelBytes(row, r.w, bytes);
     }
     const auto w = static_cast<unsigned>(r.w), h = static_cast<unsigned>(r.h);
-    if (m_bShmAttached)
+    if (m_segment.Attached())
         XShmPutImage(m_pDisplay, window, gc, m_pImage, 0, 0, r.dx, r.dy, w, h, False);
     else
         XPutImage(m_pDisplay, window, gc, m_pImage, 0, 0, r.dx, r.dy, w, h);
@@ -167,7 +92,7 @@ bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, boo
                    const PixelConverter& converter, const PixelView& target, const BlitRect& r) {
     XImage* shot = nullptr;
     {
-        ErrorTrap trap(display);  // the rectangle is inside the root, but the root may shrink
+        X11ErrorTrap trap(display);  // the rectangle is inside the root, but the root may shrink
         shot = XGetImage(display, root, r.sx, r.sy, static_cast<unsigned>(r.w),
                          static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
         if (trap.Failed() && shot) {

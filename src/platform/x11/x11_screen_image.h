@@ -1,6 +1,5 @@
 // The screen image: where frames are converted to the screen's pixels and sent from, and
-// where pictures of the screen come back in; plus the trap that catches the errors of X
-// requests that may fail.
+// where pictures of the screen come back in.
 //
 //   implements: an image shared with the server through MIT-SHM (XShmPutImage), the segment
 //               marked for removal as soon as it is attached, so that a killed saver leaves
@@ -8,8 +7,6 @@
 //               MIT-SHM or cannot attach our segment (a remote server); one image per screen
 //               size, reused by every frame; XGetImage of the root for copies from the
 //               screen; servers that want pixels most significant byte first
-//               the monotonic clock paced puts wait on (until an absolute time, so that a
-//               signal's early wake-up waits on)
 //   lacks:      XShmGetImage (copies from the screen are rare: one per run); a put never
 //               waits for the server to finish reading without XSync (no completion events)
 #pragma once
@@ -18,43 +15,11 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
-#include <atomic>
-
 #include "platform/common/blit_clip.h"
-#include "platform/common/frame_pacing.h"
 #include "platform/x11/x11_convert.h"
+#include "platform/x11/x11_shm_segment.h"
 
 namespace vt {
-
-// Xlib reports a failed request to one process-wide handler. While a trap is up, errors of
-// requests sent on our connection since the trap began are recorded (that is all a handler may
-// do: no X calls in it); others go on to the handler that was there before.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display);
-    ~ErrorTrap();
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    // Waits for the server to have handled every request so far; true if any of them failed.
-    bool Failed();
-
-private:
-    static int Record(Display* display, XErrorEvent* error);
-
-    Display* m_pDisplay;
-    static inline Display* s_pDisplay = nullptr;
-    static inline unsigned long s_firstSerial = 0;
-    static inline std::atomic<int> s_code{0};
-    static inline XErrorHandler s_previous = nullptr;
-};
-
-// CLOCK_MONOTONIC, the clock paced puts wait on.
-class MonotonicClock final : public PaceClock {
-public:
-    int64_t NowNs() override;
-    void SleepUntilNs(int64_t deadline) override;
-};
 
 class X11ScreenImage {
 public:
@@ -74,7 +39,7 @@ public:
              const PixelConverter& converter, bool swapBytes);
     bool UsesSharedMemory() const { return m_bTryShm; }
     // The shared segment in use, -1 when there is none (no image yet, or plain XPutImage).
-    int SharedMemoryId() const { return m_bShmAttached ? m_shmInfo.shmid : -1; }
+    int SharedMemoryId() const { return m_segment.Id(); }
 
 private:
     bool CreateShared(int width, int height);
@@ -85,8 +50,7 @@ private:
     int m_nDepth;
     bool m_bTryShm;  // once refused, always refused on this connection
     XImage* m_pImage = nullptr;
-    XShmSegmentInfo m_shmInfo{};
-    bool m_bShmAttached = false;
+    X11ShmSegment m_segment;  // the image's pixels while they are shared
 };
 
 // Copies the rectangle (r.sx, r.sy, r.w, r.h) of the root window into `target` at (r.dx,

@@ -8,32 +8,17 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "platform/x11/x11_error_trap.h"
+
 namespace vt {
 
 namespace {
 
-// Written by the handlers, read by the loops. The signal handler touches nothing else.
+// Written by the signal handler, read by the loops; the handler touches nothing else. (X errors
+// go into the error trap's standing record, x11_error_trap.h.)
 volatile std::sig_atomic_t g_nQuitSignal = 0;
 
-// X errors arrive inside Xlib calls on our one thread, so plain variables do; the handler
-// still makes no X call (Xlib forbids it there).
-bool g_bRunError = false;
-bool g_bRunErrorReported = false;
-int g_nErrorCode = 0;
-int g_nRequestCode = 0;
-int g_nMinorCode = 0;
-
 void OnQuitSignal(int signal) { g_nQuitSignal = signal; }
-
-int OnXError(Display*, XErrorEvent* error) {
-    if (!g_bRunError) {
-        g_bRunError = true;
-        g_nErrorCode = error->error_code;
-        g_nRequestCode = error->request_code;
-        g_nMinorCode = error->minor_code;
-    }
-    return 0;
-}
 
 // The server is gone: nothing can be restored through it any more (the server takes its
 // mode back with it). Say so and leave at once; Xlib would exit anyway on return.
@@ -57,25 +42,23 @@ void InstallSessionHandlers() {
                        SIGPROF, SIGXCPU, SIGXFSZ, SIGIO, SIGPWR, SIGSTKFLT})
         sigaction(signal, &action, nullptr);
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaction(signal, &action, nullptr);
-    XSetErrorHandler(OnXError);
+    InstallStandingErrorTrap();
     XSetIOErrorHandler(OnXIOError);
 }
 
 bool QuitRequested() { return g_nQuitSignal != 0; }
 
-void ForgetRunErrors() {
-    g_bRunError = false;
-    g_bRunErrorReported = false;
-}
+void ForgetRunErrors() { StandingErrors() = X11ErrorRecord{}; }
 
 bool RunErrorSeen() {
-    if (g_bRunError && !g_bRunErrorReported) {
-        g_bRunErrorReported = true;
+    X11ErrorRecord& errors = StandingErrors();
+    if (errors.count != 0 && !errors.told) {
+        errors.told = true;
         std::fprintf(stderr,
                      "velvet-tide: X error %d (request %d.%d) during the run; ending it\n",
-                     g_nErrorCode, g_nRequestCode, g_nMinorCode);
+                     errors.errorCode, errors.requestCode, errors.minorCode);
     }
-    return g_bRunError;
+    return errors.count != 0;
 }
 
 }  // namespace vt

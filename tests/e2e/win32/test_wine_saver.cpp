@@ -42,27 +42,9 @@ TEST_P(WineSaver, MovingPlasmaInTheScreensFormat) {
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
 }
 
-TEST_P(WineSaver, PointerMoveEndsItScreenComesBack) {
-    const ScreenPicture desktop = Grab();
-    Process program;
-    ASSERT_TRUE(StartSaver(program, desktop));
-    ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
-    EXPECT_EQ(ExpectExit(program, "a 1-pixel pointer move"), 0);
-    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
-        << "the desktop did not come back as it was";
-}
+TEST_P(WineSaver, PointerMoveEndsItScreenComesBack) { ExpectRunEndsBy(EndBy::POINTER_MOVE); }
 
-TEST_P(WineSaver, KeyEndsItScreenComesBack) {
-    const ScreenPicture desktop = Grab();
-    Process program;
-    ASSERT_TRUE(StartSaver(program, desktop));
-    const auto window = FindWindowNamed(Server().Dpy(), kDialogCaption);
-    ASSERT_TRUE(window) << "the saver's window has not the dialog's caption";
-    ASSERT_NO_FATAL_FAILURE(PressKeys(*window, {"a"}));
-    EXPECT_EQ(ExpectExit(program, "a key press"), 0);
-    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) { return p == desktop; }))
-        << "the desktop did not come back as it was";
-}
+TEST_P(WineSaver, KeyEndsItScreenComesBack) { ExpectRunEndsBy(EndBy::KEY_PRESS); }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WineSaver, ::testing::Values(16, 24), DepthName);
 

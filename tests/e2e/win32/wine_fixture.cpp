@@ -70,11 +70,4 @@ Process WineDesktopTest::StartWineProgram(const fs::path& program, const std::ve
     return process;
 }
 
-std::optional<ScreenPicture> WineDesktopTest::StartSaver(Process& program, const ScreenPicture& desktop) {
-    program = StartScr({"/s"});
-    auto plasma = WaitForPicture([&](const ScreenPicture& p) { return ShareDiffering(p, desktop) >= 0.95; });
-    if (!plasma) ADD_FAILURE() << "the screen never filled with plasma";
-    return plasma;
-}
-
 }  // namespace vt::e2e

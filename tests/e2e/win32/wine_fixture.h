@@ -21,9 +21,8 @@ protected:
     // Velvet Tide.scr, or another Windows program file, under Wine with these arguments.
     Process StartScr(const std::vector<std::string>& arguments);
     Process StartWineProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments);
-    // Starts "/s" into `program`; the first picture in which the plasma covers the screen
-    // (at least 95 % of it differs from `desktop`), or none with a failure.
-    std::optional<ScreenPicture> StartSaver(Process& program, const ScreenPicture& desktop);
+    // "/s" is Velvet Tide.scr's, under Wine (for StartSaver and ExpectRunEndsBy).
+    Process StartFullScreen() override { return StartScr({"/s"}); }
 
     std::filesystem::path Prefix() { return Home().Root() / "prefix"; }
     std::filesystem::path WindowsDir() { return Prefix() / "drive_c" / "windows"; }

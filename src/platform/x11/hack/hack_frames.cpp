@@ -3,12 +3,12 @@
 
 #include <X11/extensions/XShm.h>
 
-#include <cstdio>
 #include <new>
 
 #include "platform/common/dib_format.h"
 #include "platform/x11/x11_randr.h"
 #include "render/tick_source.h"
+#include "saver/frame_rate.h"
 
 namespace vt::hack {
 
@@ -23,11 +23,13 @@ PixelLayout LayoutOfBuffer(const FrameBuffer& buffer) { return DescribeDib(buffe
 
 }  // namespace
 
+// The saver's rule, for the depth the saver would measure on such a screen.
 int32_t BufferDepthForLayout(const PixelLayout& layout) {
-    if (layout == LAYOUT_565) return 16;
+    if (layout == LAYOUT_565) return BufferDepthFor(16);
     // 5-5-5 screens get their own layout; 8-bit colour-mapped ones go through the 5-5-5 cube.
-    if (layout == LAYOUT_555 || layout == LAYOUT_PALETTE8) return 15;
-    return 32;
+    if (layout == LAYOUT_555) return BufferDepthFor(15);
+    if (layout == LAYOUT_PALETTE8) return BufferDepthFor(8);
+    return BufferDepthFor(24);
 }
 
 HackFrames::HackFrames(Display* display, Window window, const SaverSettings& settings,
@@ -53,7 +55,7 @@ HackFrames::HackFrames(Display* display, Window window, const SaverSettings& set
     m_gc = XCreateGC(display, window, GCForeground | GCGraphicsExposures, &values);
     if (XFontStruct* font = XQueryFont(display, XGContextFromGC(m_gc))) {
         m_nFontAscent = font->ascent;
-        XFreeFontInfo(nullptr, font, 0);
+        XFreeFontInfo(nullptr, font, 1);  // one structure: its per-character table goes too
     }
 
     X11Randr randr(display);
@@ -105,20 +107,15 @@ void HackFrames::DrawRate(int height) {
     if (m_nFrames++ == 0) m_nStartNs = m_nRateSinceNs = now;
     ++m_nRateFrames;
     const int64_t elapsedMs = (now - m_nStartNs) / NS_PER_MS;
-    char text[64];
     if (m_bAlwaysShowRate) {
         const int64_t sinceMs = (now - m_nRateSinceNs) / NS_PER_MS;
         if (sinceMs >= 1000) {
-            std::snprintf(text, sizeof text, "%4.2f FPS", m_nRateFrames * 1000.0 / sinceMs);
-            m_strRate = text;
+            m_strRate = FrameRateText(m_nRateFrames * 1000.0 / sinceMs);
             m_nRateSinceNs = now;
             m_nRateFrames = 0;
         }
-    } else if (elapsedMs > 5000 && elapsedMs < 6000) {
-        if (m_strRate.empty()) {
-            std::snprintf(text, sizeof text, "%4.2f FPS", m_nFrames * 1000.0 / elapsedMs);
-            m_strRate = text;
-        }
+    } else if (InFrameRateSecond(elapsedMs)) {
+        if (m_strRate.empty()) m_strRate = FrameRateText(m_nFrames * 1000.0 / elapsedMs);
     } else {
         return;
     }

@@ -21,6 +21,7 @@
 #include "platform/common/frame_pacing.h"
 #include "platform/x11/x11_colour_map.h"
 #include "platform/x11/x11_convert.h"
+#include "platform/x11/x11_monotonic_clock.h"
 #include "platform/x11/x11_screen_image.h"
 #include "render/plasma_engine.h"
 #include "settings/saver_settings.h"

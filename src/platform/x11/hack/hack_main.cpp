@@ -23,7 +23,6 @@
 #include "platform/x11/hack/hack_window.h"
 #include "platform/x11/x11_process.h"
 #include "settings/settings_file.h"
-#include "ui/config_dialog.h"
 #if VT_WAYLAND
 #include "platform/wayland/wl_hack.h"
 #endif
@@ -50,8 +49,7 @@ int LostServer(Display*) {
 
 // The settings file the Velvet Tide dialog writes; read, never made.
 std::string SavedSettingsPath() {
-    const std::string folder = vt::XdgFolderPath("XDG_CONFIG_HOME", "/.config");
-    return folder.empty() ? std::string() : folder + "/" + vt::SETTINGS_FILE_NAME;
+    return vt::SettingsFilePath(vt::XdgFolderPath("XDG_CONFIG_HOME", "/.config"));
 }
 
 // The record a run draws: the saved settings with the options' fields replaced.

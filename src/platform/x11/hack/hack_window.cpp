@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/x11/x11_error_trap.h"
+
 namespace vt::hack {
 
 namespace {
@@ -16,15 +18,9 @@ constexpr int OWN_WIDTH = 800;
 constexpr int OWN_HEIGHT = 600;
 constexpr const char* TITLE = "Velvet Tide";
 
-// Failed requests, counted by the one handler Xlib allows; it makes no X call (Xlib forbids
-// that there). A window destroyed while we draw fails our next requests on it: that is how a
-// daemon ends a hack, so nothing is printed.
-int g_nFailedRequests = 0;
-
-int CountError(Display*, XErrorEvent*) {
-    ++g_nFailedRequests;
-    return 0;
-}
+// Failed requests, counted by the error trap's standing record. A window destroyed while we
+// draw fails our next requests on it: that is how a daemon ends a hack, so nothing is printed.
+int FailedRequests() { return StandingErrors().count; }
 
 std::string Hex(unsigned long id) {
     char text[32];
@@ -39,7 +35,7 @@ uint32_t WindowIdOf(const char* text) {
     return ParseWindowId(text).value_or(0);
 }
 
-HackWindow::HackWindow(Display* display) : m_pDisplay(display) { XSetErrorHandler(CountError); }
+HackWindow::HackWindow(Display* display) : m_pDisplay(display) { InstallStandingErrorTrap(); }
 
 HackWindow::~HackWindow() {
     if (m_bOwn && m_window && !m_bEnded) XDestroyWindow(m_pDisplay, m_window);
@@ -67,9 +63,9 @@ bool HackWindow::Open(const HackOptions& options, const char* screensaverWindow,
 bool HackWindow::Adopt(Window window, std::string& error) {
     XWindowAttributes attributes{};
     XSync(m_pDisplay, False);
-    const int failedBefore = g_nFailedRequests;
+    const int failedBefore = FailedRequests();
     const Status ok = XGetWindowAttributes(m_pDisplay, window, &attributes);
-    if (!ok || g_nFailedRequests != failedBefore) {
+    if (!ok || FailedRequests() != failedBefore) {
         error = "there is no window " + Hex(window);
         return false;
     }
@@ -84,7 +80,7 @@ bool HackWindow::Adopt(Window window, std::string& error) {
     // Only StructureNotify: the owner keeps its own input; we learn of resizes and the end.
     XSelectInput(m_pDisplay, window, StructureNotifyMask);
     XSync(m_pDisplay, False);
-    if (g_nFailedRequests != failedBefore) {
+    if (FailedRequests() != failedBefore) {
         error = "there is no window " + Hex(window);
         return false;
     }
@@ -158,14 +154,14 @@ bool HackWindow::HandleEvents() {
 
 bool HackWindow::StillThere() {
     XWindowAttributes attributes{};
-    const int failedBefore = g_nFailedRequests;
+    const int failedBefore = FailedRequests();
     const bool there = XGetWindowAttributes(m_pDisplay, m_window, &attributes) != 0;
-    return there && g_nFailedRequests == failedBefore;
+    return there && FailedRequests() == failedBefore;
 }
 
 bool HackWindow::RequestFailed() {
-    const bool failed = g_nFailedRequests != 0;
-    g_nFailedRequests = 0;
+    const bool failed = FailedRequests() != 0;
+    StandingErrors() = X11ErrorRecord{};
     return failed;
 }
 

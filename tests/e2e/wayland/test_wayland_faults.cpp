@@ -58,7 +58,7 @@ TEST(WaylandFaults, TwoHundredModeChangesInTenSeconds) {
     EXPECT_EQ(ReadText(errors), "");
 }
 
-TEST(WaylandFaults, ClientKilledLeavesTheCompositorAndTheOutputsAsTheyWere) {
+TEST(WaylandFaults, ClientKilledLeavesCompositorAndOutputs) {
     SwaySession sway({.outputs = {{800, 600}, {640, 480}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
     ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1", "HEADLESS-2"}));

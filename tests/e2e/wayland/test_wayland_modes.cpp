@@ -51,7 +51,7 @@ std::string WindowPlasmaProblems(const ScreenPicture& output, int top) {
     return PlasmaProblems(inside, inside.width, inside.height, none);
 }
 
-TEST_P(WaylandWindow, TitledResizableAndEndedByItsKeysOrClosing) {
+TEST_P(WaylandWindow, TitledResizedAndEnded) {
     SwaySession sway({.outputs = {{1024, 768}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
     TempHome home;
@@ -204,7 +204,7 @@ private:
     bool m_ok = false;
 };
 
-TEST(WaylandWithoutLayerShell, RootIsAFullScreenWindowOnWestonEndedBySigterm) {
+TEST(WestonFallback, FullScreenPlasmaEndedBySigterm) {
     Weston weston;
     ASSERT_TRUE(weston.Ok());
     // The desktop first: weston's first shots may come before its shell has drawn.

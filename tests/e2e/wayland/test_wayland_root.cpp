@@ -23,7 +23,7 @@ struct Ending {
 
 class RootEnds : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(RootEnds, PlasmaOnEveryOutputUntilTheEndThenTheOutputsAsBefore) {
+TEST_P(RootEnds, PlasmaOnEveryOutputThenAsBefore) {
     SwaySession sway({.outputs = kTwoOutputs});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
     ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1", "HEADLESS-2"}));

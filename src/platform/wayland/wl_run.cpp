@@ -11,8 +11,9 @@
 //               surface; frames paced by the compositor's frame callbacks; the compositor
 //               going away (exit 1, one line)
 //   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
-//               scales down); --background without layer-shell (refused, one line); a cursor
-//               of our own in the window role; touch and tablet input (they end nothing)
+//               scales down); the window role at scale 1 on every output; --background
+//               without layer-shell (refused, one line); a cursor of our own in the window
+//               role; touch and tablet input (they end nothing)
 #include <poll.h>
 
 #include <cerrno>
@@ -77,7 +78,8 @@ std::string Missing(const WlState& state) {
     if (!state.compositor || !state.shm) return "the Wayland compositor offers no surfaces or shared memory";
     if (state.role == WlRole::Background && !state.layerShell)
         return "the Wayland compositor offers no layer-shell, so there is no background to draw on";
-    if (!state.layerShell && !state.wmBase) return "the Wayland compositor offers no xdg-shell windows";
+    if (!state.wmBase && (state.role == WlRole::Window || !state.layerShell))
+        return "the Wayland compositor offers no xdg-shell windows";
     return std::string();
 }
 

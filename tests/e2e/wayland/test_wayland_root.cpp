@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "hack_on_sway.h"
+#include "plasma_checks.h"
 
 namespace vt::e2e {
 namespace {
@@ -136,6 +137,31 @@ TEST(WaylandRoot, AScaledOutputGetsItsRealPixels) {
     const double even = ShareOfEqualNeighbours(*plasma, false), odd = ShareOfEqualNeighbours(*plasma, true);
     EXPECT_LT(even, 0.95) << "equal pairs from even columns " << even << ", from odd ones " << odd;
     EXPECT_LT(even - odd, 0.2) << "equal pairs from even columns " << even << ", from odd ones " << odd;
+    hack.Signal(SIGTERM);
+    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
+}
+
+// -fps as on X: the frame rate written at the bottom left from the first second on (when it
+// goes is the frame-rate text's own, tested without a compositor).
+TEST(WaylandRoot, FpsShowsTheFrameRate) {
+    SwaySession sway({.outputs = {{640, 480}}});
+    ASSERT_TRUE(sway.Ok()) << sway.Error();
+    TempHome home;
+    const auto started = Clock::now();
+    Process hack = StartHackOnSway(sway, home, {"-root", "-fps"}, (home.Root() / "stderr").string());
+    // The text is the band's whites that stay put while the plasma under them moves.
+    std::optional<ScreenPicture> previous;
+    const bool seen = WaitUntil([&] {
+        std::optional<ScreenPicture> picture = sway.Capture("HEADLESS-1");
+        if (!picture) return false;
+        const bool text = previous && previous->raw != picture->raw &&
+                          FrameRateBandWhites(*picture).size() >= kTextPixels &&
+                          FrameRateBandWhites(*picture) == FrameRateBandWhites(*previous);
+        previous = std::move(picture);
+        return text;
+    }, kScreenTimeout, milliseconds{5});
+    ASSERT_TRUE(seen) << "no frame-rate text with -fps";
+    EXPECT_LT(Clock::now() - started, milliseconds{4500}) << "with -fps the frame rate waited for the fifth second";
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
 }

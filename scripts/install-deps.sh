@@ -18,7 +18,7 @@ if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(sway grim wtype xwayland libwayland-dev libwayland-bin)  # the tests on a headless sway
   # velvettide's own: the idle daemon, a wallpaper, a still window, weston without layer-shell
   # (its GL renderer on Mesa's software one).
-  PACKAGES+=(swayidle swaybg foot weston libegl-mesa0 libgl1-mesa-dri)
+  PACKAGES+=(swayidle swaybg foot fonts-dejavu-core weston libegl-mesa0 libgl1-mesa-dri)
 fi
 
 exec bash "$(dirname "$0")/install-missing.sh" "${PACKAGES[@]}"

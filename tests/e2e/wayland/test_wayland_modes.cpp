@@ -224,6 +224,18 @@ TEST(WestonFallback, FullScreenPlasmaEndedBySigterm) {
     EXPECT_EQ(ReadText((home.Root() / "stderr").string()), "");
 }
 
+// A background needs layer-shell: without it, one line that says so and exit 1, not a window.
+TEST(WestonFallback, NoBackgroundWithoutLayerShell) {
+    Weston weston;
+    ASSERT_TRUE(weston.Ok());
+    TempHome home;
+    const std::string errors = (home.Root() / "stderr").string();
+    Process hack({WaylandHackPath(), "--background"}, OptionsWith(weston.Environment(), &home, errors));
+    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(1));
+    EXPECT_EQ(ReadText(errors),
+              "velvettide: the Wayland compositor offers no layer-shell, so there is no background to draw on\n");
+}
+
 // ---- Started by an idle daemon ----
 
 TEST(WaylandIdle, SwayidleStartsRootAfterItsTimeoutAndInputEndsIt) {

@@ -15,7 +15,7 @@ constexpr const char* LAYER_NAMESPACE = "velvettide";
 constexpr int WINDOW_WIDTH = 800;
 constexpr int WINDOW_HEIGHT = 600;
 
-// A configure's size takes effect with the next frame; the first one starts the frames.
+// A configure's size is drawn at once; the first configure starts the frames.
 void Configured(WlSurface& surface, int width, int height) {
     surface.width = width;
     surface.height = height;

@@ -66,12 +66,29 @@ void XdgSurfaceConfigure(void* data, xdg_surface* xdgSurface, uint32_t serial) {
 
 const xdg_surface_listener XDG_SURFACE_LISTENER = {XdgSurfaceConfigure};
 
+// Our window takes the scale of the output it enters, so that it too is drawn in real pixels.
+// (An output's own surfaces follow their output's scale: wl_globals.cpp.)
+void SurfaceEnter(void* data, wl_surface*, wl_output* entered) {
+    WlSurface& surface = *static_cast<WlSurface*>(data);
+    if (surface.output) return;
+    for (const auto& output : surface.state->outputs) {
+        if (output->output != entered || output->scale == surface.scale) continue;
+        surface.scale = output->scale;
+        DrawFrame(surface);
+    }
+}
+
+void SurfaceLeave(void*, wl_surface*, wl_output*) {}
+
+const wl_surface_listener SURFACE_LISTENER = {SurfaceEnter, SurfaceLeave};
+
 std::unique_ptr<WlSurface> NewSurface(WlState& state, WlOutput* output) {
     auto surface = std::make_unique<WlSurface>();
     surface->state = &state;
     surface->output = output;
     surface->scale = output ? output->scale : 1;
     surface->surface = wl_compositor_create_surface(state.compositor);
+    wl_surface_add_listener(surface->surface, &SURFACE_LISTENER, surface.get());
     surface->pendingWidth = WINDOW_WIDTH;
     surface->pendingHeight = WINDOW_HEIGHT;
     return surface;

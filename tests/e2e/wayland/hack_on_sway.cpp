@@ -71,6 +71,13 @@ std::string PlasmaProblems(const ScreenPicture& picture, int width, int height, 
     return problems;
 }
 
+double ShareOfEqualNeighbours(const ScreenPicture& p, bool odd) {
+    size_t equal = 0, pairs = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = odd ? 1 : 0; x + 1 < p.width; x += 2, ++pairs) equal += p.RawAt(x, y) == p.RawAt(x + 1, y);
+    return pairs ? static_cast<double>(equal) / pairs : 0.0;
+}
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

@@ -33,6 +33,11 @@ double ShareOfEqualPixels(const ScreenPicture& a, const ScreenPicture& b);
 // few colours, pixels left as they were. Empty when nothing is.
 std::string PlasmaProblems(const ScreenPicture& picture, int width, int height, const ScreenPicture& before);
 
+// Share of the pixel pairs (x, x+1) starting at columns of parity `odd` that are equal: a
+// picture drawn at half size and doubled by the compositor has every pair from an even column
+// equal, far more than from an odd one.
+double ShareOfEqualNeighbours(const ScreenPicture& picture, bool odd);
+
 // The whole of the process's standard error, as written to `path`.
 std::string ReadText(const std::string& path);
 

@@ -27,6 +27,14 @@ Process::Options OptionsWith(const Environment& environment, const TempHome* hom
     return options;
 }
 
+// The pixels of `p` inside the rectangle x0..x1 x y0..y1.
+std::vector<uint32_t> Inside(const ScreenPicture& p, int x0, int y0, int x1, int y1) {
+    std::vector<uint32_t> pixels;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) pixels.push_back(p.RawAt(x, y));
+    return pixels;
+}
+
 // ---- The window ----
 
 struct WindowEnding {
@@ -84,15 +92,33 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowEnding{"Closed", [](SwaySession& s) { return s.Command("[title=\"Velvet Tide\"] kill"); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// ---- The background ----
-
-// The pixels of `p` inside the rectangle x0..x1 x y0..y1.
-std::vector<uint32_t> Inside(const ScreenPicture& p, int x0, int y0, int x1, int y1) {
-    std::vector<uint32_t> pixels;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) pixels.push_back(p.RawAt(x, y));
-    return pixels;
+// On a scaled output the window too is drawn in real pixels, not doubled by the compositor.
+TEST(WaylandWindowScaled, DrawnInRealPixels) {
+    SwaySession sway({.outputs = {{1280, 720, 2}}});
+    ASSERT_TRUE(sway.Ok()) << sway.Error();
+    TempHome home;
+    Process hack = StartHackOnSway(sway, home, {}, (home.Root() / "stderr").string());
+    std::string problems = "no picture";
+    // Below sway's title bar, drawn at scale 2 as well.
+    const std::optional<ScreenPicture> shown = sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+        return (problems = WindowPlasmaProblems(p, 80)).empty();
+    });
+    ASSERT_TRUE(shown) << problems;
+    // Once the window has entered the output, its frames come at the output's scale.
+    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+        ScreenPicture inside = p;
+        inside.raw = Inside(p, 8, 80, p.width - 8, p.height - 8);
+        inside.width = p.width - 16;
+        inside.height = p.height - 88;
+        const double even = ShareOfEqualNeighbours(inside, false), odd = ShareOfEqualNeighbours(inside, true);
+        problems = "equal pairs from even columns " + std::to_string(even) + ", from odd ones " + std::to_string(odd);
+        return even < 0.95 && even - odd < 0.2;
+    })) << problems;
+    ASSERT_TRUE(sway.PressKey("q"));
+    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
 }
+
+// ---- The background ----
 
 TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     SwaySession sway({.outputs = {{800, 600}}});

@@ -114,14 +114,6 @@ TEST(WaylandRoot, OutputsThatComeAndChangeModeAreFollowed) {
     EXPECT_EQ(ReadText(errors), "");
 }
 
-// Share of the pixel pairs (x, x+1) starting at columns of parity `odd` that are equal.
-double ShareOfEqualNeighbours(const ScreenPicture& p, bool odd) {
-    size_t equal = 0, pairs = 0;
-    for (int y = 0; y < p.height; ++y)
-        for (int x = odd ? 1 : 0; x + 1 < p.width; x += 2, ++pairs) equal += p.RawAt(x, y) == p.RawAt(x + 1, y);
-    return pairs ? static_cast<double>(equal) / pairs : 0.0;
-}
-
 TEST(WaylandRoot, AScaledOutputGetsItsRealPixels) {
     SwaySession sway({.outputs = {{1280, 720, 2}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();

@@ -51,6 +51,17 @@ bool PutWallpaper(SwaySession& sway, const std::vector<std::string>& outputs) {
     return true;
 }
 
+std::optional<ScreenPicture> StillCapture(SwaySession& sway, const std::string& output) {
+    std::optional<ScreenPicture> previous, still;
+    WaitUntil([&] {
+        std::optional<ScreenPicture> picture = sway.Capture(output);
+        if (picture && previous && *picture == *previous) still = picture;
+        previous = std::move(picture);
+        return still.has_value();
+    }, kScreenTimeout, milliseconds{100});
+    return still;
+}
+
 double ShareOfEqualPixels(const ScreenPicture& a, const ScreenPicture& b) {
     if (a.width != b.width || a.height != b.height || a.raw.empty()) return 0.0;
     size_t equal = 0;

@@ -25,6 +25,10 @@ Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vect
 // once every one shows it.
 bool PutWallpaper(SwaySession& sway, const std::vector<std::string>& outputs);
 
+// A picture of `output` once it holds still (two captures in a row alike): right after sway
+// starts, its first frame may not be drawn yet.
+std::optional<ScreenPicture> StillCapture(SwaySession& sway, const std::string& output);
+
 // Share of the pixels at which two pictures of one size agree (0 for pictures of two sizes).
 double ShareOfEqualPixels(const ScreenPicture& a, const ScreenPicture& b);
 

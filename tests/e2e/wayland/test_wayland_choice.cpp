@@ -26,7 +26,7 @@ TEST_P(WaylandChoice, DrawsWhereItShould) {
     XServer x(640, 480, 24);
     ASSERT_TRUE(x.Ok()) << x.Error();
     x.PaintWallpaper();
-    const std::optional<ScreenPicture> xBefore = x.Grab(), wlBefore = sway.Capture("HEADLESS-1");
+    const std::optional<ScreenPicture> xBefore = x.Grab(), wlBefore = StillCapture(sway, "HEADLESS-1");
     ASSERT_TRUE(xBefore && wlBefore);
     const std::string root = std::to_string(DefaultRootWindow(x.Dpy()));
 

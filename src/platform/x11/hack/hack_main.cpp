@@ -1,10 +1,11 @@
 // velvettide: the Velvet Tide plasma as an XScreenSaver display mode. It draws where the
 // daemon (or the user) tells it, starting from the settings the Velvet Tide dialog saved, and
-// ends the moment it is told to: a quit signal, or the destruction of its window. It never
+// ends the moment it is told to: a quit signal, or the destruction of its window. On X it never
 // switches modes, grabs input, opens a dialog or looks for another copy of itself; it links
 // the display side of the X11 backend only, no toolkit. Where $WAYLAND_DISPLAY names a
 // compositor it can reach, it draws there natively instead (the Wayland backend, given the
-// plasma as painters), unless it was given an X window: -window-id, $XSCREENSAVER_WINDOW.
+// plasma as painters; there no daemon covers the screen, so -root takes the keyboard and
+// ends on input itself), unless it was given an X window: -window-id, $XSCREENSAVER_WINDOW.
 #include <X11/Xlib.h>
 
 #include <unistd.h>

@@ -2,7 +2,9 @@
 # The real saver, paced, as a user runs it: `velvet-tide /s` on a private Xvfb at each size for
 # SECONDS seconds (default 10), with the built-in defaults (the screen is not resized). Reports
 # the saver process's CPU (user + system, from /proc) as a share of one core, the frames that
-# reached the screen per second, and the refresh periods that went by without a frame.
+# reached the screen per second, and the refresh periods that went by without a frame; then per
+# frame shown, in ms of processor time: the saver's (all its threads), the X server's (its copy
+# of each frame), and the two together, what the machine spends on a frame.
 #
 #   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
 #
@@ -34,7 +36,8 @@ cpu_ticks() {  # utime + stime of a process, in clock ticks
   awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
-printf '%-14s %10s %10s %8s\n' screen "cpu%core" "frames/s" missed
+printf '%-14s %10s %10s %8s %10s %10s %10s\n' screen "cpu%core" "frames/s" missed \
+  "saver-ms" "server-ms" "machine-ms"
 for size in "${sizes[@]}"; do
   exec 3> "$work/display"
   Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
@@ -68,9 +71,11 @@ for size in "${sizes[@]}"; do
   done
   sleep 0.5
   before=$(cpu_ticks "$saver_pid")
+  server_before=$(cpu_ticks "$xvfb")
   t0=$(date +%s.%N)
   wait "$counter_pid" || { echo "paced_saver: no frames seen at $size" >&2; exit 1; }
   after=$(cpu_ticks "$saver_pid")
+  server_after=$(cpu_ticks "$xvfb")
   t1=$(date +%s.%N)
   kill -TERM "$saver_pid" 2>/dev/null || true
   wait "$saver_pid" 2>/dev/null || true
@@ -80,5 +85,12 @@ for size in "${sizes[@]}"; do
   [ -n "${VERBOSE:-}" ] && cat "$work/count" >&2
   cpu=$(awk -v a="$before" -v b="$after" -v t0="$t0" -v t1="$t1" -v hz="$ticks" \
         'BEGIN { printf "%.1f", 100 * (b - a) / hz / (t1 - t0) }')
-  printf '%-14s %10s %10s %8s\n' "$size" "$cpu" "$fps" "$missed"
+  per_frame=$(awk -v a="$before" -v b="$after" -v c="$server_before" -v d="$server_after" \
+        -v t0="$t0" -v t1="$t1" -v hz="$ticks" -v fps="$fps" \
+        'BEGIN { n = fps * (t1 - t0); if (n < 1) n = 1;
+                 s = 1000 * (b - a) / hz / n; x = 1000 * (d - c) / hz / n;
+                 printf "%.2f %.2f %.2f", s, x, s + x }')
+  read -r saver_ms server_ms machine_ms <<< "$per_frame"
+  printf '%-14s %10s %10s %8s %10s %10s %10s\n' "$size" "$cpu" "$fps" "$missed" \
+    "$saver_ms" "$server_ms" "$machine_ms"
 done

@@ -200,22 +200,40 @@ void PlasmaEngine::DrawPixels(uint8_t* bits, int32_t w, int32_t h) {
     }
 
     const bool lowQuality = (s.m_nFlags & SETTINGS_LOW_QUALITY) != 0;
-    const auto draw = [&](int32_t first, const plasma_rows::Corners& start,
-                          const plasma_rows::Corners& step) {
-        m_pKernel->draw({&s, bits, w, h, first, start, step});
-    };
-    if (!lowQuality || g_bFrameParity) {
-        if (s.m_nFlags & SETTINGS_DOUBLE_IMAGE)
-            draw(0, top2, step2);
-        else
-            draw(0, top1, step1);
-    }
-    if (lowQuality && g_bFrameParity) return;
-
+    plasma_rows::FramePasses frame{&s, bits, w, h, false, false, {}, {}, {}, step1};
+    // The even rows show image 2 with the double image, else image 1.
+    frame.drawEven = !lowQuality || g_bFrameParity;
+    const bool doubleImage = (s.m_nFlags & SETTINGS_DOUBLE_IMAGE) != 0;
+    frame.evenStart = doubleImage ? top2 : top1;
+    frame.evenStep = doubleImage ? step2 : step1;
     // The odd rows always show image 1, starting one row (half a step) below the top.
-    plasma_rows::Corners odd;
-    for (int j = 0; j < 4; ++j) odd.a[j] = S(U(top1.a[j]) + U(step1.a[j] / 2));
-    draw(1, odd, step1);
+    frame.drawOdd = !(lowQuality && g_bFrameParity);
+    for (int j = 0; j < 4; ++j) frame.oddStart.a[j] = S(U(top1.a[j]) + U(step1.a[j] / 2));
+    DrawBands(frame);
+}
+
+void PlasmaEngine::DrawBands(const plasma_rows::FramePasses& frame) {
+    const bool lowQuality = (m_state.m_nFlags & SETTINGS_LOW_QUALITY) != 0;
+    const plasma_rows::RowSplit split =
+        m_bSplitGiven ? m_split
+                      : plasma_rows::FrameSplit(frame.width, frame.height, m_state.m_nDepth, lowQuality);
+    const int32_t bandRows = split.bandRows > 0 ? split.bandRows : frame.height;
+    const int32_t bands = (frame.height - 1) / bandRows + 1;
+    if (split.threads <= 1 || bands <= 1) {
+        for (int32_t b = 0; b < bands; ++b) plasma_rows::DrawBand(*m_pKernel, frame, b, bandRows);
+        return;
+    }
+    if (!m_pThreads || m_pThreads->Threads() != split.threads)
+        m_pThreads = std::make_unique<plasma_rows::RowThreads>(split.threads);
+    struct Job {
+        const plasma_rows::RowKernel* kernel;
+        const plasma_rows::FramePasses* frame;
+        int32_t bandRows;
+    } job{m_pKernel, &frame, bandRows};
+    m_pThreads->Run(bands, [](void* context, int32_t band) {
+        const Job& j = *static_cast<const Job*>(context);
+        plasma_rows::DrawBand(*j.kernel, *j.frame, band, j.bandRows);
+    }, &job);
 }
 
 }  // namespace vt

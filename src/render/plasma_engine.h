@@ -6,9 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "display/frame_buffer.h"
+#include "render/plasma_bands.h"
 #include "render/plasma_kernels.h"
+#include "render/plasma_row_threads.h"
 #include "render/plasma_state.h"
 #include "render/tick_source.h"
 #include "settings/saver_settings.h"
@@ -43,6 +46,14 @@ public:
     // Draws the pixels with `kernel` instead of the one chosen for this processor: for the
     // benchmarks and tests that hold the kernels side by side. Every kernel writes the same.
     void UseRowKernel(const plasma_rows::RowKernel& kernel) { m_pKernel = &kernel; }
+    // Shares every frame out as `split` says whatever its size (threads 1 and band rows 0:
+    // the single-threaded frame), instead of as the frame's size and the machine's cores say:
+    // for the tests and benchmarks that hold threaded and single-threaded frames side by side.
+    // Threaded or not, a frame's bytes are the same.
+    void UseRowSplit(const plasma_rows::RowSplit& split) {
+        m_split = split;
+        m_bSplitGiven = true;
+    }
 
 private:
     // Set-up steps, in the order Setup runs them (they share the one generator).
@@ -54,9 +65,15 @@ private:
     void BuildColourTables();
     void AdvancePhases();
     void DrawPixels(uint8_t* bits, int32_t w, int32_t h);
+    void DrawBands(const plasma_rows::FramePasses& frame);
 
     PlasmaState m_state;
     const plasma_rows::RowKernel* m_pKernel = &plasma_rows::ChosenRowKernel();
+    plasma_rows::RowSplit m_split{1, 0};
+    bool m_bSplitGiven = false;
+    // The worker threads, made at the first frame that is shared out and kept for the
+    // engine's life (made again only if a later frame asks for another number of them).
+    std::unique_ptr<plasma_rows::RowThreads> m_pThreads;
 };
 
 }  // namespace vt

@@ -18,15 +18,17 @@ struct Corners {
     int32_t a[4];
 };
 
-// One pass over a buffer of width x height pixels (both positive) at the tables' depth: rows
-// first, first + 2, ... below the height, the first from `start`, each next one with the values
-// moved by `step`. An even `first` draws even rows, an odd one odd rows. The tables are read
-// as they are when the pass is made; depths other than 15, 16 and 32 get nothing.
+// One pass over rows of `width` pixels (positive) at the tables' depth, `bits` pointing at the
+// buffer's row 0: rows first, first + 2, ... below `end` (the buffer's height, or the end of a
+// band of it), the first from `start`, each next one with the values moved by `step`. An even
+// `first` draws even rows, an odd one odd rows. The tables are read as they are when the pass
+// is made; depths other than 15, 16 and 32 get nothing. Passes over distinct rows write
+// distinct bytes, so they may run on several threads at once.
 struct RowPass {
     const PlasmaTables* tables;
     uint8_t* bits;
     int32_t width;
-    int32_t height;
+    int32_t end;
     int32_t first;
     Corners start;
     Corners step;

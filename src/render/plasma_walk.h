@@ -39,7 +39,7 @@ template <class WriteRow>
 void EveryOtherRow(const RowPass& pass, size_t bytesPerPixel, WriteRow writeRow) {
     const size_t rowBytes = bytesPerPixel * static_cast<size_t>(pass.width);
     Corners c = pass.start;
-    for (int64_t y = pass.first; y < pass.height; y += 2) {
+    for (int64_t y = pass.first; y < pass.end; y += 2) {
         writeRow(pass.bits + static_cast<size_t>(y) * rowBytes, StartWalk(c, pass.width));
         for (int j = 0; j < 4; ++j) c.a[j] = S(U(c.a[j]) + U(pass.step.a[j]));
     }

@@ -13,6 +13,7 @@
 #include "display/frame_buffer.h"
 #include "frame_writers.h"
 #include "output_file.h"
+#include "render/plasma_bands.h"
 #include "render/plasma_engine.h"
 #include "render/tick_source.h"
 #include "render_options.h"
@@ -73,6 +74,10 @@ void ReportBench(std::FILE* to, const RenderOptions& o, double drawSeconds, doub
     line("DrawFrame", drawSeconds);
     line("memset", fillSeconds);
     std::fprintf(to, "ratio DrawFrame / memset: %.2f\n", fillSeconds > 0 ? drawSeconds / fillSeconds : 0.0);
+    // The frames above were drawn on this many threads (VT_RENDER_THREADS=1: on one, to compare).
+    const bool lowQuality = (o.settings.flags & SETTINGS_LOW_QUALITY) != 0;
+    std::fprintf(to, "threads: %d\n",
+                 int(plasma_rows::FrameSplit(o.width, o.height, o.depth, lowQuality).threads));
 }
 
 // Writes the picture into an opened output and flushes it; false with the line to show.

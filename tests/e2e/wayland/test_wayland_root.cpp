@@ -123,12 +123,14 @@ TEST(WaylandRoot, AScaledOutputGetsItsRealPixels) {
     Process hack = StartHackOnSway(sway, home, {"-root"}, (home.Root() / "stderr").string());
     ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 1280, 720, *before), "");
     // Drawn at the logical 640x360 and doubled by the compositor, each pixel would be a 2x2
-    // block: every pair from an even column equal, far more than from an odd one.
-    const std::optional<ScreenPicture> plasma = sway.Capture("HEADLESS-1");
-    ASSERT_TRUE(plasma);
-    const double even = ShareOfEqualNeighbours(*plasma, false), odd = ShareOfEqualNeighbours(*plasma, true);
-    EXPECT_LT(even, 0.95) << "equal pairs from even columns " << even << ", from odd ones " << odd;
-    EXPECT_LT(even - odd, 0.2) << "equal pairs from even columns " << even << ", from odd ones " << odd;
+    // block: every pair from an even column equal, far more than from an odd one. (Waited for:
+    // a run started while sway still applies the scale sees the change, and draws anew.)
+    std::string problems;
+    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+        const double even = ShareOfEqualNeighbours(p, false), odd = ShareOfEqualNeighbours(p, true);
+        problems = "equal pairs from even columns " + std::to_string(even) + ", from odd ones " + std::to_string(odd);
+        return PlasmaProblems(p, 1280, 720, *before).empty() && even < 0.95 && even - odd < 0.2;
+    })) << problems;
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
 }

@@ -310,9 +310,9 @@ ModeHelper::ModeHelper(const std::string& display) {
 
 // ---- TempHome ----
 
-TempHome::TempHome() {
+TempHome::TempHome(const std::filesystem::path& base) {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vt-e2e-home-XXXXXX";
+    std::string pattern = (base.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") : base.string()) + "/vt-e2e-home-XXXXXX";
     if (mkdtemp(pattern.data())) m_root = pattern;
     std::filesystem::create_directories(ConfigHome());
     std::filesystem::create_directories(DataHome());

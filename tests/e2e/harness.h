@@ -113,9 +113,10 @@ private:
 };
 
 // A temporary home holding HOME, XDG_CONFIG_HOME and XDG_DATA_HOME; removed at the end.
+// It lies in $TMPDIR (else /tmp), or in `base` when one is given.
 class TempHome {
 public:
-    TempHome();
+    explicit TempHome(const std::filesystem::path& base = {});
     ~TempHome();
     TempHome(const TempHome&) = delete;
     TempHome& operator=(const TempHome&) = delete;

@@ -1,12 +1,14 @@
 // The saver under a compositing window manager (openbox with picom): the manager paints the
 // screen from each window's own picture, so what is drawn on the root alone may never be seen.
 // The run must show moving plasma where the compositor shows it, the covering window's own
-// picture must hold the plasma, and afterwards the desktop must be back as it was.
+// picture must hold the plasma, and afterwards the desktop must be back as it was. On a screen
+// that spans two monitors, where the manager's full screen would fill one, the same.
 #include "e2e_fixture.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xcomposite.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <vector>
 #include <string>
@@ -94,12 +96,39 @@ bool SelectionOwned(Display* display, const char* name) {
     return XGetSelectionOwner(display, XInternAtom(display, name, False)) != None;
 }
 
-class Compositor : public DesktopTest, public ::testing::WithParamInterface<const char*> {
+// The screen's left and right halves as RandR monitors of their own (the server keeps them
+// after the test's connection goes).
+void SplitIntoTwoMonitors(Display* display) {
+    for (int i = 0; i < 2; ++i) {
+        XRRMonitorInfo* monitor = XRRAllocateMonitor(display, 0);
+        ASSERT_NE(monitor, nullptr);
+        monitor->name = XInternAtom(display, i ? "VT-RIGHT" : "VT-LEFT", False);
+        monitor->x = i * kWidth / 2;
+        monitor->width = kWidth / 2;
+        monitor->height = kHeight;
+        monitor->mwidth = 80;
+        monitor->mheight = 120;
+        XRRSetMonitor(display, DefaultRootWindow(display), monitor);
+        XRRFreeMonitors(monitor);
+    }
+    XSync(display, False);
+}
+
+struct CompositorCase {
+    const char* name;
+    const char* backend;
+    int monitors;
+};
+
+class Compositor : public DesktopTest, public ::testing::WithParamInterface<CompositorCase> {
 protected:
+    const char* Backend() const { return GetParam().backend; }
+
     void SetUp() override {
         for (const char* tool : {"openbox", "picom"})
             ASSERT_FALSE(FindOnPath(tool).empty()) << tool << " is not installed (see scripts/install-deps.sh)";
         ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
+        if (GetParam().monitors == 2) ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(Server().Dpy()));
         PublishWallpaper(Server().Dpy());
         m_wallpaper = Grab();
         Process::Options options;
@@ -109,14 +138,14 @@ protected:
         ASSERT_TRUE(WaitUntil([&] { return SelectionOwned(Server().Dpy(), "WM_S0"); }, kWindowTimeout))
             << "openbox did not start";
         options.stdoutPath = options.stderrPath = (Home().Root() / "picom.log").string();
-        m_compositor = Process({FindOnPath("picom"), "--backend", GetParam(), "--no-fading-openclose"}, options);
+        m_compositor = Process({FindOnPath("picom"), "--backend", Backend(), "--no-fading-openclose"}, options);
         const bool running = WaitUntil(
             [&] { return SelectionOwned(Server().Dpy(), "_NET_WM_CM_S0") || !m_compositor.Running(); },
             kWindowTimeout);
         ASSERT_TRUE(running) << "picom neither started nor ended";
         if (!m_compositor.Running()) {
-            if (std::string(GetParam()) == "xrender") FAIL() << "picom's xrender backend did not start";
-            GTEST_SKIP() << "picom's " << GetParam() << " backend does not start on this server";
+            if (std::string(Backend()) == "xrender") FAIL() << "picom's xrender backend did not start";
+            GTEST_SKIP() << "picom's " << Backend() << " backend does not start on this server";
         }
     }
 
@@ -151,7 +180,7 @@ TEST_P(Compositor, ShowsPlasmaAndGivesTheDesktopBack) {
             kScreenTimeout))
             << "the covering window's own picture holds no moving plasma";
     } else {
-        std::printf("picom %s keeps no picture of the covering window: it shows it directly\n", GetParam());
+        std::printf("picom %s keeps no picture of the covering window: it shows it directly\n", Backend());
     }
 
     ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
@@ -161,8 +190,11 @@ TEST_P(Compositor, ShowsPlasmaAndGivesTheDesktopBack) {
 
 }
 
-INSTANTIATE_TEST_SUITE_P(Picom, Compositor, ::testing::Values("xrender", "glx"),
-                         [](const auto& info) { return std::string(info.param); });
+// xrender2: the xrender backend on a screen of two monitors.
+INSTANTIATE_TEST_SUITE_P(Picom, Compositor,
+                         ::testing::Values(CompositorCase{"xrender", "xrender", 1}, CompositorCase{"glx", "glx", 1},
+                                           CompositorCase{"xrender2", "xrender", 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vt::e2e

@@ -57,10 +57,17 @@ XvfbServer::XvfbServer(int width, int height, int depth, const std::vector<std::
     if (end != std::string::npos && end > 0) m_name = ":" + number.substr(0, end);
 }
 
+// Xvfb can miss a SIGTERM that comes just before it sleeps (then for up to ten minutes): after
+// three seconds it is killed.
 XvfbServer::~XvfbServer() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
     int status;
+    for (int i = 0; i < 300; ++i) {
+        if (waitpid(m_pid, &status, WNOHANG) != 0) return;
+        usleep(10000);
+    }
+    kill(m_pid, SIGKILL);
     waitpid(m_pid, &status, 0);
 }
 

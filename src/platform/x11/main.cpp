@@ -28,9 +28,16 @@ int main(int argc, char** argv) {
     // here so that the user gets one clear line and exit code 1, then hand it to FLTK.
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
+        // On a Wayland desktop without Xwayland there is no X display at all: say that, and
+        // where one comes from there, rather than name an empty display.
         const char* name = std::getenv("DISPLAY");
-        std::fprintf(stderr, "velvet-tide: cannot open the X display \"%s\"\n",
-                     name ? name : "");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (name && *name)
+            std::fprintf(stderr, "velvet-tide: cannot open the X display \"%s\"\n", name);
+        else if (wayland && *wayland)
+            std::fprintf(stderr, "velvet-tide: no X display (DISPLAY is not set): on a Wayland desktop it runs through Xwayland\n");
+        else
+            std::fprintf(stderr, "velvet-tide: no X display (DISPLAY is not set)\n");
         return 1;
     }
     fl_open_display(display);

@@ -26,6 +26,10 @@
 //   compositor: while a compositing manager runs, a run's frames and text go into the
 //               window covering the screen (which the manager shows) instead of the root;
 //               copies from and to the screen with BitBlt stay on the root
+//   xwayland:   a server that has no pixels of the screen to give (a rootless Xwayland refuses
+//               to read the root) makes a copy from the screen succeed with nothing copied;
+//               putting that copy back succeeds and draws nothing, since the compositor
+//               repaints what the run covered by itself
 #pragma once
 
 #include <cstdint>

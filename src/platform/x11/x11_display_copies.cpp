@@ -55,7 +55,7 @@ bool X11Display::State::PutBlockToScreen(const DcData& dc, const PixelView& sour
     return true;
 }
 
-bool X11Display::State::GetFromScreen(const PixelView& target, const BlitRect& r) {
+ScreenRead X11Display::State::GetFromScreen(const PixelView& target, const BlitRect& r) {
     // A colour map's cells can change at any time: its converter is made for each copy.
     PixelConverter fromPalette;
     const PixelConverter* converter =
@@ -63,8 +63,8 @@ bool X11Display::State::GetFromScreen(const PixelView& target, const BlitRect& r
             ? (fromPalette.PrepareFromPalette(colours->CellColours(), target.layout) ? &fromPalette
                                                                                      : nullptr)
             : ConverterFor(ScreenLayout(), target.layout);
-    return converter && vt::GetFromScreen(display, root, ScreenLayout(), colours->SwapBytes(),
-                                          *converter, target, r);
+    if (!converter) return ScreenRead::FAILED;
+    return vt::GetFromScreen(display, root, ScreenLayout(), colours->SwapBytes(), *converter, target, r);
 }
 
 // ---- copies ----
@@ -97,9 +97,16 @@ BOOL X11Display::BitBlt(HDC dstHandle, int x, int y, int cx, int cy, HDC srcHand
         XSync(s.display, False);
         return TRUE;
     }
-    if (!to) return s.PutToScreen(dst->data, ViewOf(from->data), r) ? TRUE : FALSE;
-    if (!from) return s.GetFromScreen(ViewOf(to->data), r) ? TRUE : FALSE;
+    // A copy of the screen that the server had no pixels for holds no picture of it: nothing
+    // goes back, and the compositor that shows the windows repaints what ours covered itself.
+    if (!to) return from->data.noScreenPicture || s.PutToScreen(dst->data, ViewOf(from->data), r) ? TRUE : FALSE;
+    if (!from) {
+        const ScreenRead read = s.GetFromScreen(ViewOf(to->data), r);
+        to->data.noScreenPicture = read == ScreenRead::NO_PIXELS;
+        return read == ScreenRead::FAILED ? FALSE : TRUE;
+    }
 
+    to->data.noScreenPicture = false;
     const PixelView source = ViewOf(from->data), target = ViewOf(to->data);
     if (from == to) {
         MoveWithin(target, r);
@@ -139,6 +146,7 @@ int X11Display::StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, i
 
     BlitRect r;
     if (Objects::Bitmap* to = s.objects.SurfaceOf(*dc)) {
+        to->data.noScreenPicture = false;
         const PixelView target = ViewOf(to->data);
         if (ClipBlit(xDest, yDest, xSrc, top, srcWidth, srcHeight, target.width, target.height,
                      source.width, source.height, r)) {

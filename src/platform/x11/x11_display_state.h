@@ -41,6 +41,11 @@ struct BitmapData {
     long stride = 0;  // bytes from one stored row to the next
     bool topDown = false;
     std::unique_ptr<uint8_t[]> pixels;
+    // Last filled from a screen whose server had no pixels to give (a rootless Xwayland): the
+    // bitmap holds no picture of it, and putting it on the screen draws nothing. Any copy into
+    // it through these services clears it; pixels written through the section's own pointer
+    // are not seen.
+    bool noScreenPicture = false;
 };
 
 using Objects = GdiObjects<DcData, BitmapData>;
@@ -127,7 +132,7 @@ struct X11Display::State {
     const PixelConverter* ConverterFor(const PixelLayout& source, const PixelLayout& target);
     bool PutToScreen(const DcData& dc, const PixelView& source, const BlitRect& r);
     bool PutBlockToScreen(const DcData& dc, const PixelView& source, const BlitRect& r);
-    bool GetFromScreen(const PixelView& target, const BlitRect& r);
+    ScreenRead GetFromScreen(const PixelView& target, const BlitRect& r);
 };
 
 }  // namespace vt

@@ -38,6 +38,8 @@ public:
 
     // Waits for the server to have handled every request so far; true if any of them failed.
     bool Failed();
+    // The error code of the first request that failed (0 while none has); after Failed().
+    int FirstErrorCode() const { return m_record.errorCode; }
 
 private:
     friend int HandleXError(Display* display, XErrorEvent* error);

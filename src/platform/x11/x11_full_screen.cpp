@@ -2,6 +2,7 @@
 #include "platform/x11/x11_full_screen.h"
 
 #include <FL/Fl_Window.H>
+#include <unistd.h>
 
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_frame_target.h"
@@ -14,6 +15,36 @@ namespace {
 
 constexpr uint32_t GRAB_RETRY_MS = 250;
 constexpr long POINTER_EVENTS = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+constexpr uint32_t COVER_CHECK_MS = 100;
+constexpr int WITHDRAW_WAIT_MS = 1000;
+
+// The manager has let go of a withdrawn window: it took the window's WM_STATE away or set it
+// to withdrawn, and gave the window back to the root from its frame.
+bool LetGo(Display* display, Window window) {
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool withdrawn = true;
+    if (XGetWindowProperty(display, window, wmState, 0, 2, False, wmState, &type, &format, &count, &after, &data) ==
+            Success && data) {
+        withdrawn = format != 32 || count < 1 || reinterpret_cast<long*>(data)[0] == WithdrawnState;
+        XFree(data);
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    return withdrawn && parent == root;
+}
+
+bool RootSize(Display* display, unsigned& width, unsigned& height) {
+    Window root;
+    int x, y;
+    unsigned border, depth;
+    return XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
+}
 
 }  // namespace
 
@@ -23,7 +54,9 @@ X11FullScreen::~X11FullScreen() {
 
 void X11FullScreen::Cover(X11Dialog& dialog, int x, int y, int cx, int cy, uint32_t nowMs) {
     Window window = dialog.Xid();
-    if (WindowManagerRunning(m_pDisplay)) {
+    if (m_run.overRedirect || (!m_run.wmFullscreen && WindowManagerRunning(m_pDisplay) && SpansMonitors(m_pDisplay))) {
+        if (!m_run.overRedirect) CoverAcrossMonitors(window);
+    } else if (WindowManagerRunning(m_pDisplay)) {
         // A manager keeps windows out of the area of its panels; full screen is the way past.
         // It also remembers the geometry to return to.
         if (!m_run.wmFullscreen) {
@@ -77,6 +110,21 @@ void X11FullScreen::RetryGrab(X11Dialog& dialog, uint32_t nowMs) {
         Grab(dialog, nowMs);
 }
 
+void X11FullScreen::HoldCover(X11Dialog& dialog, uint32_t nowMs) {
+    if (!m_run.active || !m_run.overRedirect || nowMs - m_run.lastCoverCheckMs < COVER_CHECK_MS) return;
+    m_run.lastCoverCheckMs = nowMs;
+    XWindowAttributes attributes{};
+    unsigned width, height;
+    if (!XGetWindowAttributes(m_pDisplay, dialog.Xid(), &attributes) || !RootSize(m_pDisplay, width, height)) return;
+    if (attributes.map_state == IsViewable && attributes.x == 0 && attributes.y == 0 &&
+        attributes.width == static_cast<int>(width) && attributes.height == static_cast<int>(height))
+        return;
+    XMoveResizeWindow(m_pDisplay, dialog.Xid(), 0, 0, width, height);
+    XMapRaised(m_pDisplay, dialog.Xid());
+    XSync(m_pDisplay, False);
+    KeepFocus(dialog.Xid());
+}
+
 void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
     Window window = dialog.Xid();
     if (m_pTarget) m_pTarget->Follow(0);
@@ -87,7 +135,10 @@ void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
         XUndefineCursor(m_pDisplay, window);
         m_run.cursorHidden = false;
     }
-    if (m_run.wmFullscreen) {
+    if (m_run.overRedirect) {
+        HandBackToManager(window, x, y, cx, cy);
+        DropRunEvents(window, true);
+    } else if (m_run.wmFullscreen) {
         // The manager puts the window back where it was before full screen.
         RequestWmState(m_pDisplay, window, false, "_NET_WM_STATE_FULLSCREEN",
                        "_NET_WM_STATE_ABOVE");
@@ -110,6 +161,48 @@ void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
         if (fl.x() != x || fl.y() != y || fl.w() != cx || fl.h() != cy) fl.resize(x, y, cx, cy);
     }
     m_run.active = false;
+}
+
+// A manager's full screen fills one monitor. A window it does not manage (override-redirect)
+// goes where it is put, above the managed ones, so it can cover them all. The root's size
+// rather than the run's oversized rectangle: a compositor keeps a picture of each window's
+// whole area. ICCCM lets a window be taken back only by withdrawing and mapping it again.
+void X11FullScreen::CoverAcrossMonitors(Window window) {
+    unsigned width, height;
+    if (!RootSize(m_pDisplay, width, height)) return;
+    XWithdrawWindow(m_pDisplay, window, DefaultScreen(m_pDisplay));
+    XSync(m_pDisplay, False);
+    // Mapped again before the manager is done with it, the window would be unmapped by the
+    // manager's own clean-up (openbox does): wait for it, but not forever.
+    for (int waited = 0; waited < WITHDRAW_WAIT_MS && !LetGo(m_pDisplay, window); waited += 5) usleep(5000);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(m_pDisplay, window, CWOverrideRedirect, &attributes);
+    XMoveResizeWindow(m_pDisplay, window, 0, 0, width, height);
+    XMapRaised(m_pDisplay, window);
+    XSync(m_pDisplay, False);
+    // No manager gives a window it does not manage the focus, and keys go to the focus even
+    // under our grab (its owner_events lets our own windows keep theirs).
+    KeepFocus(window);
+    m_run.overRedirect = true;
+}
+
+void X11FullScreen::KeepFocus(Window window) {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_pDisplay, window, &attributes) && attributes.map_state == IsViewable)
+        XSetInputFocus(m_pDisplay, window, RevertToPointerRoot, CurrentTime);
+}
+
+void X11FullScreen::HandBackToManager(Window window, int x, int y, int cx, int cy) {
+    XUnmapWindow(m_pDisplay, window);
+    XSync(m_pDisplay, False);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = False;
+    XChangeWindowAttributes(m_pDisplay, window, CWOverrideRedirect, &attributes);
+    XMoveResizeWindow(m_pDisplay, window, x, y, static_cast<unsigned>(cx), static_cast<unsigned>(cy));
+    XMapWindow(m_pDisplay, window);
+    XSync(m_pDisplay, False);
+    m_run.overRedirect = false;
 }
 
 // What the run left in the queue for the window and must not reach FLTK: the sizes it went

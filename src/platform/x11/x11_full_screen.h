@@ -10,10 +10,15 @@
 //               afterwards; FLTK told the geometry it missed; the X errors seen before the
 //               run forgotten when it starts (those during it end it, x11_session); the
 //               covering window handed to the display side, which draws the run's frames
-//               into it while a compositor runs (x11_frame_target)
+//               into it while a compositor runs (x11_frame_target); a screen that spans
+//               several monitors under a manager (whose full screen fills one: sway's
+//               Xwayland) covered by the window taken from the manager for the run
+//               (override-redirect, the root's size) and handed back after
 //   lacks:      a real "topmost" level (X has none: the window is raised once, or the manager
 //               asked); covering more than the default screen; a manager that ignores the
-//               full-screen request leaves its panels above the run
+//               full-screen request leaves its panels above the run; over several
+//               monitors, the manager places the window it is given back as it likes (it
+//               is asked for the old place)
 #pragma once
 
 #include <X11/Xlib.h>
@@ -31,6 +36,8 @@ class X11FrameTarget;
 struct X11RunState {
     bool active = false;        // a dialog covers the screen: a run owns the display
     bool wmFullscreen = false;  // the window manager was asked for full screen
+    bool overRedirect = false;  // over several monitors: the window taken from the manager
+    uint32_t lastCoverCheckMs = 0;
     bool grabbed = false;       // keyboard and pointer are grabbed on the covering window
     bool cursorHidden = false;  // SetCursor(NULL) is in force
     Cursor invisibleCursor = 0;
@@ -59,6 +66,10 @@ public:
     void Uncover(X11Dialog& dialog, int x, int y, int cx, int cy);
     // During a run whose grab failed: tries again once a quarter of a second has passed.
     void RetryGrab(X11Dialog& dialog, uint32_t nowMs);
+    // During a run over several monitors: a window manager may still carry out a request of
+    // the window's managed days after it was taken (sway moves it back to where it was, a
+    // manager may unmap it); now and then the window is put back over the whole screen.
+    void HoldCover(X11Dialog& dialog, uint32_t nowMs);
     // SetCursor: the pointer hidden (or shown) over `dialog` (may be nullptr) and the grab.
     // Returns whether it was hidden before.
     bool SetCursorHidden(bool hidden, X11Dialog* dialog);
@@ -69,6 +80,9 @@ public:
 
 private:
     void Grab(X11Dialog& dialog, uint32_t nowMs);
+    void CoverAcrossMonitors(Window window);
+    void KeepFocus(Window window);
+    void HandBackToManager(Window window, int x, int y, int cx, int cy);
     void ApplyCursor(X11Dialog& dialog);
     void DropRunEvents(Window window, bool sizesToo);
 

@@ -135,8 +135,36 @@ X11Randr::Result X11Randr::Switch(int width, int height, int rootWidth, int root
         }
     }
     const bool ok = ApplySwitch(view.res, plan, rootWidth, rootHeight);
+    if (ok && !plan.start && !CrtcShows(plan.crtc, width, height)) {
+        // Xwayland takes every switch and shows none of it (the compositor owns the outputs):
+        // the server is told the start set-up again, and the switch counts as refused.
+        PutStartBack();
+        return Result::Failed;
+    }
     if (ok && plan.start) m_guardian.Restored();
     return ok ? Result::Switched : Result::Failed;
+}
+
+bool X11Randr::CrtcShows(RRCrtc crtc, int width, int height) const {
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(m_pDisplay, m_root);
+    if (!res) return false;
+    XRRCrtcInfo* info = XRRGetCrtcInfo(m_pDisplay, res, crtc);
+    const bool shows = info && static_cast<int>(info->width) == width && static_cast<int>(info->height) == height;
+    if (info) XRRFreeCrtcInfo(info);
+    XRRFreeScreenResources(res);
+    return shows;
+}
+
+void X11Randr::PutStartBack() {
+    Window root;
+    int x, y;
+    unsigned width = 0, height = 0, border, depth;
+    XGetGeometry(m_pDisplay, m_root, &root, &x, &y, &width, &height, &border, &depth);
+    View view;
+    Plan start;
+    if (FindOutputInUse(view) && PlanSwitch(view, m_nSavedWidth, m_nSavedHeight, start) &&
+        ApplySwitch(view.res, start, static_cast<int>(width), static_cast<int>(height)))
+        m_guardian.Restored();
 }
 
 // Remembers the mode, place and screen size in force before the first switch.

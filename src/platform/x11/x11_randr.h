@@ -8,7 +8,9 @@
 //               place, rotation and physical size put back exactly; a guardian process
 //               (x11_mode_guardian.h) started before the first switch away from the start
 //               mode, told each set-up put on and the return to the start mode, so that the
-//               start mode comes back even when the program dies in another one
+//               start mode comes back even when the program dies in another one; a switch
+//               the server accepts but does not show (Xwayland) refused, the start set-up
+//               put back
 //   lacks:      changing the depth (X cannot while the server runs: the size switches and
 //               the depth stays the server's); making modes (a made-up mode can drive a real
 //               monitor out of its range); more than one output switched at once; RandR
@@ -52,6 +54,9 @@ private:
     void SaveStartMode(const View& view, int rootWidth, int rootHeight);
     bool PlanSwitch(const View& view, int width, int height, Plan& plan) const;
     bool ApplySwitch(XRRScreenResources* res, const Plan& plan, int rootWidth, int rootHeight);
+    // The CRTC shows width x height now (a server may accept a switch and show none of it).
+    bool CrtcShows(RRCrtc crtc, int width, int height) const;
+    void PutStartBack();
 
     Display* m_pDisplay;
     Window m_root;

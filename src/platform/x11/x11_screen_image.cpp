@@ -88,19 +88,35 @@ bool X11ScreenImage::Put(Window window, GC gc, const PixelView& source, const Bl
 
 // ---- pictures of the screen ----
 
-bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, bool swapBytes,
-                   const PixelConverter& converter, const PixelView& target, const BlitRect& r) {
+namespace {
+
+// Whether the rectangle lies inside the root as it is now: a read that failed for one that
+// does failed for want of pixels, not of room.
+bool InsideRoot(Display* display, Window root, const BlitRect& r) {
+    Window ignoredRoot;
+    int x, y;
+    unsigned width, height, border, depth;
+    if (!XGetGeometry(display, root, &ignoredRoot, &x, &y, &width, &height, &border, &depth)) return false;
+    return r.sx >= 0 && r.sy >= 0 && r.sx + r.w <= static_cast<int>(width) && r.sy + r.h <= static_cast<int>(height);
+}
+
+}  // namespace
+
+ScreenRead GetFromScreen(Display* display, Window root, const PixelLayout& layout, bool swapBytes,
+                         const PixelConverter& converter, const PixelView& target, const BlitRect& r) {
     XImage* shot = nullptr;
+    bool badMatch = false;
     {
         X11ErrorTrap trap(display);  // the rectangle is inside the root, but the root may shrink
         shot = XGetImage(display, root, r.sx, r.sy, static_cast<unsigned>(r.w),
                          static_cast<unsigned>(r.h), AllPlanes, ZPixmap);
-        if (trap.Failed() && shot) {
-            XDestroyImage(shot);
+        if (trap.Failed()) {
+            badMatch = trap.FirstErrorCode() == BadMatch;
+            if (shot) XDestroyImage(shot);
             shot = nullptr;
         }
     }
-    if (!shot) return false;
+    if (!shot) return badMatch && InsideRoot(display, root, r) ? ScreenRead::NO_PIXELS : ScreenRead::FAILED;
     const bool usable = shot->bits_per_pixel == layout.bytesPerPixel * 8;
     for (int y = 0; usable && y < r.h; ++y) {
         auto* row = reinterpret_cast<uint8_t*>(shot->data) + y * static_cast<long>(shot->bytes_per_line);
@@ -108,7 +124,7 @@ bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, boo
         converter.ConvertRow(row, target.Row(r.dy + y, r.dx), r.w);
     }
     XDestroyImage(shot);
-    return usable;
+    return usable ? ScreenRead::COPIED : ScreenRead::FAILED;
 }
 
 }  // namespace vt

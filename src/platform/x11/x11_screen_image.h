@@ -53,10 +53,18 @@ private:
     X11ShmSegment m_segment;  // the image's pixels while they are shared
 };
 
+// What a copy from the screen came to. A server may have no pixels of the screen to give: a
+// rootless Xwayland, where the compositor shows each window itself and the root is never
+// drawn, refuses to read the root (BadMatch) however it is asked. That is no failure of the
+// copy; there was no picture to take.
+enum class ScreenRead { COPIED, NO_PIXELS, FAILED };
+
 // Copies the rectangle (r.sx, r.sy, r.w, r.h) of the root window into `target` at (r.dx,
 // r.dy), converting from the screen's `layout` (swapping bytes first when the server sends
-// them so). False when the server refuses (the root shrank) or sends another pixel size.
-bool GetFromScreen(Display* display, Window root, const PixelLayout& layout, bool swapBytes,
-                   const PixelConverter& converter, const PixelView& target, const BlitRect& r);
+// them so). NO_PIXELS (the target untouched) when the server will not read a rectangle that
+// lies inside the root; FAILED when it refuses otherwise (the root shrank) or sends another
+// pixel size.
+ScreenRead GetFromScreen(Display* display, Window root, const PixelLayout& layout, bool swapBytes,
+                         const PixelConverter& converter, const PixelView& target, const BlitRect& r);
 
 }  // namespace vt

@@ -2,6 +2,7 @@
 #include "platform/x11/x11_window_manager.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <string_view>
 #include <vector>
@@ -116,6 +117,17 @@ Cursor MakeInvisibleCursor(Display* display, Window window) {
 bool CoversScreen(Display* display, int x, int y, int cx, int cy) {
     Screen* screen = DefaultScreenOfDisplay(display);
     return x <= 0 && y <= 0 && x + cx >= WidthOfScreen(screen) && y + cy >= HeightOfScreen(screen);
+}
+
+bool SpansMonitors(Display* display) {
+    int eventBase, errorBase, major = 0, minor = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase) || !XRRQueryVersion(display, &major, &minor) ||
+        (major == 1 && minor < 5))
+        return false;
+    int count = 0;
+    XRRMonitorInfo* monitors = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+    if (monitors) XRRFreeMonitors(monitors);
+    return count > 1;
 }
 
 }  // namespace vt

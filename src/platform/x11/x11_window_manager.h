@@ -6,7 +6,8 @@
 //               _NET_WM_STATE add / remove requests (full screen, above, attention); the
 //               top-level windows and, under a reparenting manager, the clients in its frames,
 //               named by WM_NAME or _NET_WM_NAME (UTF-8), compared as FindWindowA compares
-//               (case folded); a transparent 1x1 cursor
+//               (case folded); a transparent 1x1 cursor; whether the screen spans
+//               several monitors (XRandR)
 //   lacks:      managers that follow only the older ICCCM hints (no full-screen request is
 //               made then: the window is moved over the screen instead); names in other
 //               encodings than Latin-1 and UTF-8; windows deeper than a manager's frame
@@ -36,5 +37,9 @@ Cursor MakeInvisibleCursor(Display* display, Window window);
 
 // The rectangle covers the whole default screen.
 bool CoversScreen(Display* display, int x, int y, int cx, int cy);
+
+// The default screen shows on more than one monitor (RandR 1.5's monitors), so that a
+// manager's full screen, which fills one of them, would leave the others showing.
+bool SpansMonitors(Display* display);
 
 }  // namespace vt

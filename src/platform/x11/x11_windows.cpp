@@ -385,6 +385,7 @@ BOOL X11Windows::PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMa
         return TRUE;
     }
     m_pFullScreen->RetryGrab(*dialog, GetTickCount());
+    m_pFullScreen->HoldCover(*dialog, GetTickCount());
 
     while (XCheckTypedWindowEvent(m_pDisplay, window, KeyPress, &event)) {
         KeySym symbol = XLookupKeysym(&event.xkey, 0);

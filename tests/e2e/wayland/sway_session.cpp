@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -97,6 +100,21 @@ std::vector<OutputInfo> ParseOutputs(const std::string& text) {
         std::sscanf(line.c_str(), "  Scale factor: %lf", &output.scale);
     }
     return outputs;
+}
+
+// The object `"key": {...}` last opened before `end` in sway's JSON, as x, y, width, height.
+std::optional<WindowGeometry> RectBefore(const std::string& json, size_t end, const std::string& key) {
+    const size_t at = json.rfind("\"" + key + "\": {", end);
+    if (at == std::string::npos) return std::nullopt;
+    WindowGeometry rect;
+    auto number = [&](const char* name, int& value) {
+        const size_t field = json.find(std::string("\"") + name + "\": ", at);
+        return field != std::string::npos && field < end &&
+               std::sscanf(json.c_str() + field + std::strlen(name) + 4, "%d", &value) == 1;
+    };
+    if (!number("x", rect.x) || !number("y", rect.y) || !number("width", rect.width) || !number("height", rect.height))
+        return std::nullopt;
+    return rect;
 }
 
 }  // namespace
@@ -321,6 +339,19 @@ bool SwaySession::DisableOutput(const std::string& output) {
     });
 }
 
+// sway 1.7 writes each node's "rect" (with decorations, in the layout) and "window_rect" (the
+// content, from the rect's corner) before its "name".
+std::optional<WindowGeometry> SwaySession::FindWindow(const std::string& title) {
+    std::string tree;
+    if (RunClientTool({"swaymsg", "-s", m_swaySocket, "-r", "-t", "get_tree"}, &tree) != 0) return std::nullopt;
+    const size_t name = tree.find("\"name\": \"" + title + "\"");
+    if (name == std::string::npos) return std::nullopt;
+    const auto outer = RectBefore(tree, name, "rect");
+    const auto inner = RectBefore(tree, name, "window_rect");
+    if (!outer || !inner) return std::nullopt;
+    return WindowGeometry{outer->x + inner->x, outer->y + inner->y, inner->width, inner->height};
+}
+
 std::optional<ScreenPicture> SwaySession::Capture(const std::string& output) {
     std::string data;
     if (RunClientTool({"grim", "-o", output, "-t", "ppm", "-"}, &data) != 0) return std::nullopt;
@@ -350,6 +381,10 @@ bool SwaySession::PressKey(const std::string& keysym) {
 
 bool SwaySession::MovePointer(int dx, int dy) {
     return RunClientTool({VirtualPointerPath(), "move", std::to_string(dx), std::to_string(dy)}) == 0;
+}
+
+bool SwaySession::MovePointerTo(int x, int y) {
+    return RunClientTool({VirtualPointerPath(), "to", std::to_string(x), std::to_string(y)}) == 0;
 }
 
 bool SwaySession::Click(int button) {

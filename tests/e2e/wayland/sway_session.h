@@ -119,7 +119,13 @@ public:
     // Relative pointer motion / a button's press and release (Linux code, 272 = left), through
     // vt-test-pointer.
     bool MovePointer(int dx, int dy);
+    // To (x, y) of the layout, as OutputInfo places the outputs (from the top left corner).
+    bool MovePointerTo(int x, int y);
     bool Click(int button = 272);
+
+    // The content of the window titled `title` (a Wayland or an X window), in layout
+    // coordinates, as sway's tree has it; none when sway shows no such window.
+    std::optional<WindowGeometry> FindWindow(const std::string& title);
 
 private:
     int RunClientTool(const std::vector<std::string>& argv, std::string* output = nullptr);

@@ -3,6 +3,8 @@
  * `swaymsg seat ... cursor` delivers nothing to clients).
  *
  *   vt-test-pointer [-s MS] move DX DY      relative motion, in the compositor's space
+ *   vt-test-pointer [-s MS] to X Y          to (X, Y) of the layout: first far up and left,
+ *                                           where the compositor stops it at the corner
  *   vt-test-pointer [-s MS] click [BUTTON]  press and release (a Linux button code, 272 = left)
  *
  * The seat gains its pointer only while the virtual device exists, and a client binds its
@@ -50,7 +52,7 @@ static int settle(struct wl_display* display, long ms) {
 }
 
 static int usage(void) {
-    fprintf(stderr, "usage: vt-test-pointer [-s MS] move DX DY | click [BUTTON]\n");
+    fprintf(stderr, "usage: vt-test-pointer [-s MS] move DX DY | to X Y | click [BUTTON]\n");
     return 2;
 }
 
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
     }
     if (arg >= argc) return usage();
     const char* action = argv[arg++];
-    const int is_move = strcmp(action, "move") == 0;
+    const int is_to = strcmp(action, "to") == 0;
+    const int is_move = is_to || strcmp(action, "move") == 0;
     const int is_click = strcmp(action, "click") == 0;
     if ((!is_move && !is_click) || (is_move && arg + 2 != argc) || (is_click && arg + 1 < argc)) return usage();
 
@@ -82,6 +85,10 @@ int main(int argc, char** argv) {
     }
     struct zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, NULL);
     int failed = settle(display, pause_ms) < 0;
+    if (!failed && is_to) {
+        zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_int(-100000), wl_fixed_from_int(-100000));
+        zwlr_virtual_pointer_v1_frame(pointer);
+    }
     if (!failed && is_move) {
         zwlr_virtual_pointer_v1_motion(pointer, now_ms(), wl_fixed_from_double(atof(argv[arg])),
                                        wl_fixed_from_double(atof(argv[arg + 1])));

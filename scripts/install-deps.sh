@@ -7,6 +7,7 @@ PACKAGES=(
   g++ cmake make pkg-config libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   libx11-dev libxext-dev libxrandr-dev libxdamage-dev libxcomposite-dev libfltk1.3-dev
+  libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev  # velvettide on Wayland
   xvfb xdotool xauth
 )
 # With --tests also what only the tests use: the real screen-saver daemon for the hack, and the
@@ -15,6 +16,9 @@ if [ "${1:-}" = "--tests" ]; then
   PACKAGES+=(xscreensaver lintian appstream desktop-file-utils dpkg-dev file man-db
              openbox picom libgl1-mesa-dri libglx-mesa0)
   PACKAGES+=(sway grim wtype xwayland libwayland-dev libwayland-bin)  # the tests on a headless sway
+  # velvettide's own: the idle daemon, a wallpaper, a still window, weston without layer-shell
+  # (its GL renderer on Mesa's software one).
+  PACKAGES+=(swayidle swaybg foot fonts-dejavu-core weston libegl-mesa0 libgl1-mesa-dri)
 fi
 
 exec bash "$(dirname "$0")/install-missing.sh" "${PACKAGES[@]}"

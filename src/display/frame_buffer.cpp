@@ -61,6 +61,23 @@ FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t i
     if (m_hMemDC) m_hOldBitmap = Gdi().SelectObject(m_hMemDC, m_hBitmap);
 }
 
+FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t* pixels) {
+    std::memset(&m_bmi, 0, sizeof m_bmi);
+    BITMAPINFOHEADER& h = m_bmi.bmiHeader;
+    h.biSize = sizeof(BITMAPINFOHEADER);
+    h.biWidth = width;
+    h.biHeight = static_cast<LONG>(0u - static_cast<uint32_t>(height));  // negative: top row first
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    m_nDepth = 32;
+    m_nWidth = width;
+    m_nHeight = height;
+    m_nBytesPerPixel = 4;
+    m_nPitch = width * 4;
+    m_pBits = reinterpret_cast<uint8_t*>(pixels);
+}
+
 FrameBuffer::~FrameBuffer() {
     if (m_hMemDC && m_hOldBitmap) Gdi().SelectObject(m_hMemDC, m_hOldBitmap);
     if (m_hMemDC) Gdi().DeleteDC(m_hMemDC);

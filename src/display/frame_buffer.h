@@ -20,6 +20,10 @@ public:
     // inMemory non-zero: the memory variant; zero: a DIB section in a memory DC. Failures of
     // the DIB-section variant are reported by message box and leave the handles none.
     FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t inMemory);
+    // A 32-bit buffer over pixels someone else owns and keeps (a compositor's shared memory,
+    // rows width x 4 bytes apart), so that frames are drawn where they are shown. m_pBits may
+    // be pointed at another block of the same size between frames.
+    FrameBuffer(int32_t width, int32_t height, uint32_t* pixels);
     ~FrameBuffer();
     FrameBuffer(const FrameBuffer&) = delete;
     FrameBuffer& operator=(const FrameBuffer&) = delete;

@@ -72,6 +72,27 @@ TEST(FrameBuffer, MemoryVariantMakesNoSystemObject) {
     EXPECT_TRUE(sim.CallLog().empty());
 }
 
+// Over memory someone else owns (a compositor's buffer): the 32-bit record of the memory
+// variant, the pixels where they were given, no system object, and the memory left alone at
+// the end (a free of it would be a fault the sanitizers report).
+TEST(FrameBuffer, OverGivenMemoryFreesNothing) {
+    SimDesktop sim;
+    std::vector<uint32_t> pixels(33 * 7, 0x00ABCDEF);
+    {
+        FrameBuffer buffer(33, 7, pixels.data());
+        const FrameBuffer reference(33, 7, 32, 1);
+        EXPECT_EQ(std::memcmp(&buffer.m_bmi, &reference.m_bmi, sizeof buffer.m_bmi), 0);
+        EXPECT_EQ(buffer.m_nDepth, 32);
+        EXPECT_EQ(buffer.m_nWidth, 33);
+        EXPECT_EQ(buffer.m_nHeight, 7);
+        EXPECT_EQ(buffer.m_nBytesPerPixel, 4);
+        EXPECT_EQ(buffer.m_nPitch, 132);
+        EXPECT_EQ(buffer.m_pBits, reinterpret_cast<uint8_t*>(pixels.data()));
+    }
+    EXPECT_TRUE(sim.CallLog().empty());
+    EXPECT_EQ(pixels[0], 0x00ABCDEFu);
+}
+
 TEST(FrameBuffer, DibSectionIsSelectedIntoItsOwnDCAndFreedInOrder) {
     SimDesktop sim;
     {

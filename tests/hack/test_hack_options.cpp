@@ -34,6 +34,9 @@ TEST(HackTarget, RootWindowIdOrDefault) {
         {{"-window-id", "5", "-window-id", "7"}, Target::WindowId, 7},  // the later one wins
         {{"-root", "--root"}, Target::Root, 0},
         {{"-window-id", "4294967295"}, Target::WindowId, 0xFFFFFFFFu},
+        {{"--background"}, Target::Background, 0},
+        {{"-root", "-background"}, Target::Background, 0},
+        {{"--background", "-root"}, Target::Root, 0},
     };
     for (const Case& c : cases) {
         const HackOptions o = Parse(c.args);
@@ -143,6 +146,7 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         {{"-window-id", "-5"}, "'-5'"},
         {{"-fps=1"}, "-fps"},
         {{"-root=yes"}, "-root"},
+        {{"--background=yes"}, "-background"},
         {{"-fractal=0"}, "-fractal"},
         {{"-no-fps"}, "'-no-fps'"},
         {{"-no-root"}, "'-no-root'"},
@@ -210,7 +214,7 @@ TEST(HackOptions, HelpListsEveryOptionWithinEightyColumns) {
     }
     for (const SwitchOption& s : SwitchOptions())
         EXPECT_NE(usage.find("-" + std::string(s.name) + ", -no-" + s.name), std::string::npos) << s.name;
-    for (const char* other : {"-root", "-window-id ID", "-fps", "--help", "--version"})
+    for (const char* other : {"-root", "--background", "-window-id ID", "-fps", "--help", "--version"})
         EXPECT_NE(usage.find(other), std::string::npos) << other;
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;

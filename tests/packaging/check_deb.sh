@@ -20,8 +20,16 @@ echo "Depends: $depends"
 for lib in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfltk1.3 libpng16-16; do
     echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
 done
+# The Wayland backend's libraries, when it is built.
+if grep -q '^VT_WAYLAND:BOOL=ON$' "$build/CMakeCache.txt"; then
+    for lib in libwayland-client0 libxkbcommon0; do
+        echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
+    done
+fi
 
-dpkg-deb -c "$deb" | sed 's/ -> .*//' | awk '{print $NF}' | sed 's#^\./#/#' >"$dir/contents"
+# The path of each entry (a link's line goes on with "-> target").
+dpkg-deb -c "$deb" | awk '{ for (i = 6; i <= NF; i++) if ($i ~ /^\.\//) { print $i; break } }' |
+    sed 's#^\./#/#' >"$dir/contents"
 for f in /usr/bin/velvet-tide /usr/bin/velvet-tide-render /usr/libexec/xscreensaver/velvettide /usr/bin/velvettide \
          /usr/share/xscreensaver/config/velvettide.xml /usr/share/doc/velvet-tide/copyright \
          /usr/share/doc/velvet-tide/changelog.gz /usr/share/man/man1/velvet-tide.1.gz \

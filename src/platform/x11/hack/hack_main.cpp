@@ -1,8 +1,11 @@
 // velvettide: the Velvet Tide plasma as an XScreenSaver display mode. It draws where the
 // daemon (or the user) tells it, starting from the settings the Velvet Tide dialog saved, and
-// ends the moment it is told to: a quit signal, or the destruction of its window. It never
+// ends the moment it is told to: a quit signal, or the destruction of its window. On X it never
 // switches modes, grabs input, opens a dialog or looks for another copy of itself; it links
-// the display side of the X11 backend only, no toolkit.
+// the display side of the X11 backend only, no toolkit. Where $WAYLAND_DISPLAY names a
+// compositor it can reach, it draws there natively instead (the Wayland backend, given the
+// plasma as painters; there no daemon covers the screen, so -root takes the keyboard and
+// ends on input itself), unless it was given an X window: -window-id, $XSCREENSAVER_WINDOW.
 #include <X11/Xlib.h>
 
 #include <unistd.h>
@@ -10,15 +13,21 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/x11/hack/hack_frames.h"
 #include "platform/x11/hack/hack_options.h"
+#include "platform/x11/hack/hack_painter.h"
 #include "platform/x11/hack/hack_window.h"
 #include "platform/x11/hack/xscreensaver_file.h"
 #include "platform/x11/x11_process.h"
 #include "settings/settings_file.h"
+#if VT_WAYLAND
+#include "platform/wayland/wl_hack.h"
+#endif
 
 namespace {
 
@@ -45,12 +54,49 @@ std::string SavedSettingsPath() {
     return vt::SettingsFilePath(vt::XdgFolderPath("XDG_CONFIG_HOME", "/.config"));
 }
 
+// The record a run draws: the saved settings with the options' fields replaced.
+vt::SaverSettings RunSettings(const vt::hack::HackOptions& options) {
+    const std::string path = SavedSettingsPath();
+    const vt::SaverSettings saved = path.empty() ? vt::DEFAULT_SETTINGS : vt::ReadSettingsFile(path);
+    return ApplyOptions(saved, options);
+}
+
+#if VT_WAYLAND
+// The plasma for the Wayland backend: a painter per surface size.
+class WaylandPainter final : public vt::wl::WlFramePainter {
+public:
+    WaylandPainter(int width, int height, const vt::SaverSettings& settings, bool fps)
+        : m_painter(width, height, settings, fps) {}
+    void Paint(uint32_t* pixels, const uint32_t* previous) override { m_painter.Paint(pixels, previous); }
+
+private:
+    vt::hack::HackPainter m_painter;
+};
+
+// The run on a Wayland compositor, when one is named and reachable and no X window was given.
+std::optional<int> RunOnWayland(const vt::hack::HackOptions& options) {
+    using vt::hack::Target;
+    const char* daemonWindow = std::getenv("XSCREENSAVER_WINDOW");
+    if (options.target == Target::WindowId || (daemonWindow && *daemonWindow)) return std::nullopt;
+    const vt::wl::WlRole role = options.target == Target::Root         ? vt::wl::WlRole::Overlay
+                                : options.target == Target::Background ? vt::wl::WlRole::Background
+                                                                       : vt::wl::WlRole::Window;
+    const vt::SaverSettings settings = RunSettings(options);
+    const vt::wl::WlPainterMaker makePainter = [&](int width, int height) -> std::unique_ptr<vt::wl::WlFramePainter> {
+        try {
+            return std::make_unique<WaylandPainter>(width, height, settings, options.fps);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    };
+    return vt::wl::RunOnCompositor(role, makePainter);
+}
+#endif
+
 // Draws until the window ends or a request fails for good; the exit code.
 int Run(Display* display, const vt::hack::HackOptions& options) {
     using namespace vt::hack;
-    const std::string path = SavedSettingsPath();
-    const vt::SaverSettings saved = path.empty() ? vt::DEFAULT_SETTINGS : vt::ReadSettingsFile(path);
-    const vt::SaverSettings settings = ApplyOptions(saved, options);
+    const vt::SaverSettings settings = RunSettings(options);
 
     std::string error;
     HackWindow window(display);
@@ -99,6 +145,9 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 
+#if VT_WAYLAND
+    if (const std::optional<int> code = RunOnWayland(options)) return *code;
+#endif
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         const char* name = std::getenv("DISPLAY");

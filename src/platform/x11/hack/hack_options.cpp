@@ -142,6 +142,9 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "root") {
             if (!noValue()) return false;
             out.target = Target::Root;
+        } else if (name == "background") {
+            if (!noValue()) return false;
+            out.target = Target::Background;
         } else if (name == "window-id") {
             std::string text;
             if (!value(text)) return false;
@@ -201,7 +204,7 @@ SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& option
 
 std::string UsageText() {
     std::string text =
-        "usage: velvettide [-root | -window-id ID] [options]\n"
+        "usage: velvettide [-root | --background | -window-id ID] [options]\n"
         "       velvettide --add-to-xscreensaver [--only] | --remove-from-xscreensaver\n"
         "       velvettide --help | --version\n"
         "Draws the Velvet Tide plasma for XScreenSaver: on the root window (-root; the\n"
@@ -209,7 +212,9 @@ std::string UsageText() {
         "(-window-id, decimal or 0x hex), else into $XSCREENSAVER_WINDOW, else into a\n"
         "window of its own that q or Escape ends. It starts from the settings the Velvet\n"
         "Tide dialog saved; each option below replaces one of them. Options take one dash\n"
-        "or two.\n"
+        "or two. On Wayland ($WAYLAND_DISPLAY) -root covers every output above all\n"
+        "windows until a key, a button or the pointer moves, and --background draws\n"
+        "below them; on X --background is -root.\n"
         "Sliders (positions 0..100, converted as the dialog converts them):\n";
     for (const SliderOption& s : SliderOptions())
         text += Padded("  -" + std::string(s.name) + " N", 36) + s.label + " (dialog's default " +

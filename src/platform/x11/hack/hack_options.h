@@ -17,6 +17,7 @@ enum class Target {
     Default,   // $XSCREENSAVER_WINDOW when set, else a window of our own
     Root,      // -root
     WindowId,  // -window-id ID
+    Background,  // --background: under every window (Wayland's background layer; on X the root)
 };
 
 // A slider option: its name, and how a position reaches the record (the dialog's forward

@@ -64,6 +64,7 @@ bool HackWindow::Open(const HackOptions& options, const char* screensaverWindow,
     switch (options.target) {
     case Target::WindowId:
         return Adopt(options.windowId, error);
+    case Target::Background:  // the desktop's background on X is the root too
     case Target::Root:
         return Adopt(daemonWindow ? daemonWindow : DefaultRootWindow(m_pDisplay), error);
     case Target::Default:

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# velvettide -root as an idle daemon runs it, on a private headless sway (pixman renderer)
+# against the same on a private Xvfb, at one size for SECONDS seconds (default 10): the frames
+# per second (on sway from the frame callbacks that came, on Xvfb from the whole-screen puts
+# seen through DAMAGE), and the CPU of velvettide and of the server (sway / Xvfb, user +
+# system from /proc) as a share of one core.
+#
+#   bash bench/wayland/root_on_sway.sh [BUILD_DIR] [SECONDS] [WxH]
+#
+# sway refuses root: under root it runs as nobody. The frame callbacks are counted from
+# libwayland's own trace (WAYLAND_DEBUG=client), a few lines per frame.
+set -euo pipefail
+build="${1:-build}"
+seconds="${2:-10}"
+size="${3:-1920x1080}"
+hack="$build/bin/velvettide"
+counter="$build/bin/vt-bench-frame-counter"
+for tool in "$hack" "$counter"; do
+  [ -x "$tool" ] || { echo "root_on_sway: $tool is not built" >&2; exit 2; }
+done
+for tool in sway Xvfb; do
+  command -v "$tool" >/dev/null || { echo "root_on_sway: $tool is not installed" >&2; exit 2; }
+done
+
+ticks=$(getconf CLK_TCK)
+work=$(mktemp -d)
+chmod 755 "$work"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpu_ticks() {  # utime + stime of a process, in clock ticks
+  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
+}
+share() {  # ticks before, after, seconds: per cent of one core
+  awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
+}
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+
+# ---- sway ----
+rt="$work/runtime"
+mkdir -m 0700 "$rt"
+as=()
+if [ "$(id -u)" = 0 ]; then
+  chown 65534:65534 "$rt"
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+printf 'output HEADLESS-1 mode %s@60Hz\nxwayland disable\n' "$size" > "$work/sway.config"
+chmod 644 "$work/sway.config"
+env XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  "${as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+pids+=("$sway_pid")
+for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
+[ -S "$rt/wayland-1" ] || { echo "root_on_sway: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+# sway's own process may be a child of setpriv's exec: the pid is sway's (setpriv execs).
+env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY= WAYLAND_DEBUG=client \
+  "$hack" -root 2>"$work/trace" &
+hack_pid=$!
+pids+=("$hack_pid")
+frames_done() { grep -c 'wl_callback@[0-9]*\.done' "$work/trace" || true; }
+for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
+sleep 1  # start-up settles
+f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
+sleep "$seconds"
+f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
+span=$(elapsed "$t0" "$t1")
+wl_fps=$(awk -v a="$f0" -v b="$f1" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / s }')
+wl_hack=$(share "$h0" "$h1" "$span"); wl_server=$(share "$s0" "$s1" "$span")
+kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true
+kill "$sway_pid" 2>/dev/null || true; wait "$sway_pid" 2>/dev/null || true
+
+# ---- Xvfb ----
+exec 3> "$work/display"
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+pids+=("$xvfb")
+exec 3>&-
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "root_on_sway: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+"$counter" "$seconds" --wait-first 30 > "$work/count" &
+counter_pid=$!
+sleep 0.2
+env -u WAYLAND_DISPLAY "$hack" -root &
+x_pid=$!
+pids+=("$x_pid")
+sleep 1
+h0=$(cpu_ticks "$x_pid"); s0=$(cpu_ticks "$xvfb"); t0=$(now)
+wait "$counter_pid" || { echo "root_on_sway: no frames seen on Xvfb" >&2; exit 1; }
+h1=$(cpu_ticks "$x_pid"); s1=$(cpu_ticks "$xvfb"); t1=$(now)
+span=$(elapsed "$t0" "$t1")
+read -r _ _ _ x_fps _ < "$work/count"
+x_hack=$(share "$h0" "$h1" "$span"); x_server=$(share "$s0" "$s1" "$span")
+
+printf '%-22s %10s %14s %14s\n' "velvettide -root $size" "frames/s" "velvettide %" "server %"
+printf '%-22s %10s %14s %14s\n' "sway headless" "$wl_fps" "$wl_hack" "$wl_server"
+printf '%-22s %10s %14s %14s\n' "Xvfb" "$x_fps" "$x_hack" "$x_server"

@@ -1,0 +1,109 @@
+// The frames of velvettide in memory it is given (what they do and lack: hack_painter.h).
+#include "platform/x11/hack/hack_painter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "render/tick_source.h"
+
+namespace vt::hack {
+
+namespace {
+
+constexpr int64_t NS_PER_MS = 1000000;
+constexpr uint32_t WHITE = 0x00FFFFFF;  // the saver's text colour
+// The face: 5x7 cells, each row's bits from 0x10 (left) to 0x01, drawn twice as large.
+constexpr int GLYPH_ROWS = 7, GLYPH_COLUMNS = 5, GLYPH_ZOOM = 2, GLYPH_ADVANCE = 12;
+struct Glyph {
+    char c;
+    uint8_t rows[GLYPH_ROWS];
+};
+constexpr Glyph FACE[] = {
+    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}}, {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}}, {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
+    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}}, {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
+    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}}, {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+};
+
+const Glyph* GlyphOf(char c) {
+    for (const Glyph& g : FACE)
+        if (g.c == c) return &g;
+    return nullptr;
+}
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+const std::string& FrameRateText::OnFrame(int64_t now) {
+    if (m_nFrames++ == 0) m_nStartNs = m_nRateSinceNs = now;
+    ++m_nRateFrames;
+    const int64_t elapsedMs = (now - m_nStartNs) / NS_PER_MS;
+    char text[64];
+    if (m_bAlways) {
+        const int64_t sinceMs = (now - m_nRateSinceNs) / NS_PER_MS;
+        if (sinceMs >= 1000) {
+            std::snprintf(text, sizeof text, "%4.2f FPS", m_nRateFrames * 1000.0 / sinceMs);
+            m_strRate = text;
+            m_nRateSinceNs = now;
+            m_nRateFrames = 0;
+        }
+        return m_strRate;
+    }
+    if (elapsedMs > 5000 && elapsedMs < 6000) {
+        if (m_strRate.empty()) {
+            std::snprintf(text, sizeof text, "%4.2f FPS", m_nFrames * 1000.0 / elapsedMs);
+            m_strRate = text;
+        }
+        return m_strRate;
+    }
+    return m_strNone;
+}
+
+void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const Glyph* glyph = GlyphOf(text[i]);
+        if (!glyph) continue;
+        const int left = x + static_cast<int>(i) * GLYPH_ADVANCE;
+        for (int row = 0; row < GLYPH_ROWS * GLYPH_ZOOM; ++row) {
+            const int py = y + row;
+            if (py < 0 || py >= height) continue;
+            const uint8_t bits = glyph->rows[row / GLYPH_ZOOM];
+            for (int column = 0; column < GLYPH_COLUMNS * GLYPH_ZOOM; ++column) {
+                const int px = left + column;
+                if (px < 0 || px >= width) continue;
+                if (bits & (0x10 >> (column / GLYPH_ZOOM))) pixels[static_cast<size_t>(py) * width + px] = WHITE;
+            }
+        }
+    }
+}
+
+HackPainter::HackPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate)
+    : m_settings(settings), m_frame(width, height, nullptr), m_rate(alwaysShowRate), m_bParity(g_bFrameParity) {
+    SteadyTickSource clock;
+    m_engine.Setup(&m_frame, &m_settings, clock);
+}
+
+void HackPainter::Paint(uint32_t* pixels, const uint32_t* previous) {
+    m_frame.m_pBits = reinterpret_cast<uint8_t*>(pixels);
+    const bool lowQuality = (m_settings.flags & SETTINGS_LOW_QUALITY) != 0;
+    // Half the rows are drawn: the other half is the last frame's, which may lie in the
+    // other buffer.
+    if (lowQuality && previous && previous != pixels)
+        std::memcpy(pixels, previous, static_cast<size_t>(m_frame.m_nWidth) * m_frame.m_nHeight * 4);
+    g_bFrameParity = m_bParity;  // DrawFrame flips it: the other half from our last frame
+    m_engine.DrawFrame();
+    m_bParity = g_bFrameParity;
+    // Where the X11 frames put the text: 30 pixels above the bottom, 10 from the left.
+    const std::string& rate = m_rate.OnFrame(NowNs());
+    if (!rate.empty()) DrawRateText(pixels, m_frame.m_nWidth, m_frame.m_nHeight, 10, m_frame.m_nHeight - 30, rate);
+}
+
+}  // namespace vt::hack

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config libwebp-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   libx11-dev libxext-dev libxrandr-dev libxdamage-dev libxcomposite-dev libfltk1.3-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev  # velvettide on Wayland

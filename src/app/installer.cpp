@@ -41,7 +41,9 @@ bool CopyInstalledFile(const std::string& source, const std::string& target) {
     if (target.empty()) return false;  // no system directory: nowhere that is the user's
     std::FILE* in = std::fopen(source.c_str(), "rb");
     if (in == nullptr) return false;
-    ReplacingFile out(target);
+    // A link at the installed name gives way to the copy: written through, it would put a
+    // program (and its execute bits) into whatever file the link names.
+    ReplacingFile out(target, ReplaceRules{.replaceLink = true});
 #ifndef _WIN32
     // The installed copy is a program: it gets the permissions of the file it was copied
     // from, execute bits included, whatever the old copy had.
@@ -61,7 +63,8 @@ void RunInstaller(const char* sourcePath, const char* installedPath) {
     // agreed to it. A dialog that could not open (-1) has not been agreed to either.
     if (result != InstallDialog::ACCEPTED) {
         Win().MessageBoxA(nullptr, INSTALL_ABORTED_TEXT, INSTALL_CAPTION, MB_OK);
-    } else if (CopyInstalledFile(sourcePath, installedPath)) {
+    } else if (installedPath[0] != 0 && Win().MakeFolderFor(installedPath) &&
+               CopyInstalledFile(sourcePath, installedPath)) {
         Win().MessageBoxA(nullptr, INSTALL_COMPLETE_TEXT, INSTALL_CAPTION, MB_OK);
     } else {
         Win().MessageBoxA(nullptr, INSTALL_ERROR_TEXT, INSTALL_ERROR_CAPTION, MB_OK);

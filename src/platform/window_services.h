@@ -43,8 +43,20 @@ public:
     // when it fits; when the buffer is too small, the size needed including the NUL (so the
     // result is >= size) and the buffer's content is not to be used; 0 on failure.
     virtual UINT GetSystemDirectoryA(char* buffer, UINT size) = 0;
-    // The Windows directory (where "tide2.ini" lives), same contract.
+    // The Windows directory, same contract. Its "tide2.ini" is read only where the user's own
+    // file (below) does not exist: settings an older copy or an administrator left there.
     virtual UINT GetWindowsDirectoryA(char* buffer, UINT size) = 0;
+    // The user's own folder for "tide2.ini", same contract: its file is read first, and OK saves
+    // into it, never into the Windows directory. Windows: "%APPDATA%\Velvet Tide"; a backend
+    // whose Windows directory is the user's own folder already (X11) answers that one.
+    virtual UINT GetSettingsDirectoryA(char* buffer, UINT size) = 0;
+    // Any directory above may be answered before it exists, on a backend that makes its
+    // folders only when a file is first written into them (a start that only reads leaves no
+    // empty folder behind). A caller about to write `file` into one calls this first: it makes
+    // the directory the file goes into where that is one of the three and missing. TRUE when
+    // the directory is there now; FALSE, nothing can be written there. Windows' own system
+    // and Windows directories always exist; the user's settings folder is made here.
+    virtual BOOL MakeFolderFor(const char* file) = 0;
     // The framework's 3-D control look; nothing to do outside Windows.
     virtual BOOL Enable3dControlsStatic() = 0;
     // A top-level window whose title equals `title` without regard to case, or nullptr.

@@ -137,7 +137,10 @@ SaverSettings ReadSettingsFile(const std::string& path) {
     return s;
 }
 
-SettingsFileWriter::SettingsFileWriter(std::string path) : m_file(std::move(path)) {}
+// A link to a device is written into the device, as the "wb" open of the file's format
+// would; a rename there would put a 36-byte file where /dev/null was.
+SettingsFileWriter::SettingsFileWriter(std::string path)
+    : m_file(std::move(path), ReplaceRules{.replaceLink = false, .writeDevicesInPlace = true}) {}
 
 bool SettingsFileWriter::IsOpen() const { return m_file.IsOpen(); }
 

@@ -15,7 +15,8 @@
 namespace vt {
 
 constexpr size_t SETTINGS_FILE_SIZE = 36;
-// The settings file's name, in the Windows directory (on Linux the settings folder).
+// The settings file's name, in the user's settings folder (and, where an older copy left one,
+// the Windows directory).
 inline constexpr const char* SETTINGS_FILE_NAME = "tide2.ini";
 
 // The settings file in `folder` (the Windows directory, without a closing separator); empty
@@ -44,6 +45,8 @@ bool TryReadSettingsFile(const std::string& path, SaverSettings& out, std::strin
 // Writing never leaves a truncated or emptied file: the bytes go to a temporary file in the
 // same directory, which replaces the old one (rename) only when all 36 bytes were written,
 // flushed and closed. A writer that is destroyed without Commit removes its temporary file.
+// Only a regular file is ever replaced: a device the name leads to (also through a link) is
+// written in place, and a pipe without a reader counts as a file that cannot be opened.
 class SettingsFileWriter {
 public:
     explicit SettingsFileWriter(std::string path);  // opens the temporary file

@@ -1,5 +1,9 @@
 #include "ui/config_dialog.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "ui/dialog_templates.h"
@@ -17,6 +21,28 @@ namespace {
 
 // The room GetWindowsDirectoryA is given for the directory.
 constexpr UINT DIRECTORY_ROOM = 250;
+
+// A length of 250 or more means the directory did not fit (the call then tells the room it
+// needs and writes nothing we can use): taken as a failure, like 0. A failed call leaves no
+// path at all rather than the file name after a bare separator, which would name a file at
+// the root of the file system, outside the user's own folders.
+template <class AskFolder>
+void BuildPathIn(char (&path)[260], AskFolder askFolder) {
+    const UINT length = askFolder(path, DIRECTORY_ROOM);
+    if (length == 0 || length >= DIRECTORY_ROOM) {
+        path[0] = 0;
+        return;
+    }
+    const std::string file = SettingsFilePath(std::string(path, length));
+    std::memcpy(path, file.c_str(), file.size() + 1);  // fits: the room was checked
+}
+
+// Only a name with nothing at all behind it hands the reading on to the older file: the user's
+// own file that cannot be read is still the user's (the defaults, as for any unreadable file).
+bool NothingAt(const char* path) {
+    struct stat st;
+    return path[0] == 0 || (stat(path, &st) != 0 && (errno == ENOENT || errno == ENOTDIR));
+}
 
 // Makes the dialog the application's main window while it runs, also when a handler ends the
 // process by unwinding through here (as the simulated desktop's exit does).
@@ -67,7 +93,8 @@ ConfigDialog::ConfigDialog(Dialog* parent)
       m_settings(DEFAULT_SETTINGS),
       m_pszInstalledPath(nullptr),
       m_hIcon(Win().LoadIconA(IDI_APP_ICON)),
-      m_szSettingsPath{} {}
+      m_szSettingsPath{},
+      m_szWindowsSettingsPath{} {}
 
 std::span<const MessageMapEntry> ConfigDialog::GetMessageMap() const {
     return s_messageMap;
@@ -99,34 +126,39 @@ BOOL ConfigDialog::OnInitDialog() {
 
 // ---- settings file ----
 
-// A length of 250 or more means the directory did not fit (the call then tells the room it
-// needs and writes nothing we can use): taken as a failure, like 0. A failed call leaves no
-// path at all rather than the file name after a bare separator, which would name a file at
-// the root of the file system, outside the user's own folders: loading then gives the
-// defaults, and saving does not happen, as for a file that cannot be opened.
+// The settings are saved into the user's own folder, which an ordinary user may write (the
+// Windows directory needs an administrator, so a save there would always be lost); settings an
+// older copy saved in the Windows directory are still read, until the user's own file exists.
+// A folder that cannot be had leaves its path empty: loading then gives the defaults, and
+// saving does not happen, as for a file that cannot be opened.
 void ConfigDialog::BuildSettingsPath() {
-    const UINT length = Win().GetWindowsDirectoryA(m_szSettingsPath, DIRECTORY_ROOM);
-    if (length == 0 || length >= DIRECTORY_ROOM) {
-        m_szSettingsPath[0] = 0;
-        return;
-    }
-    const std::string path = SettingsFilePath(std::string(m_szSettingsPath, length));
-    std::memcpy(m_szSettingsPath, path.c_str(), path.size() + 1);  // fits: the room was checked
+    BuildPathIn(m_szSettingsPath, [](char* buffer, UINT size) { return Win().GetSettingsDirectoryA(buffer, size); });
+    BuildPathIn(m_szWindowsSettingsPath,
+                [](char* buffer, UINT size) { return Win().GetWindowsDirectoryA(buffer, size); });
 }
 
 void ConfigDialog::LoadSettings() {
     m_settings = DEFAULT_SETTINGS;
-    m_settings = ReadSettingsFile(m_szSettingsPath);  // missing or short: over the defaults
+    const char* path = NothingAt(m_szSettingsPath) ? m_szWindowsSettingsPath : m_szSettingsPath;
+    m_settings = ReadSettingsFile(path);  // missing or short: over the defaults
     SettingsToSliders();
 }
 
-// A file that cannot be written is not reported; the old file then stays as it was.
+// A file that cannot be written is not reported to the user (OK ends the dialog as always, and
+// a message box would hold it); the old file stays as it was, and stderr says so.
 void ConfigDialog::SaveSettings() {
-    if (m_szSettingsPath[0] == 0) return;  // no folder: as a file that cannot be opened
-    SettingsFileWriter writer(m_szSettingsPath);
-    if (!writer.IsOpen()) return;
-    SlidersToSettings();
-    writer.Commit(m_settings);
+    bool saved = false;
+    // The folder is made now, for the file, and never by a start that only reads.
+    if (m_szSettingsPath[0] != 0 && Win().MakeFolderFor(m_szSettingsPath)) {
+        SettingsFileWriter writer(m_szSettingsPath);
+        if (writer.IsOpen()) {
+            SlidersToSettings();
+            saved = writer.Commit(m_settings);
+        }
+    }
+    if (!saved)
+        std::fprintf(stderr, "velvet-tide: the settings could not be saved%s%s\n",
+                     m_szSettingsPath[0] ? " in " : "", m_szSettingsPath);
 }
 
 void ConfigDialog::SlidersToSettings() {

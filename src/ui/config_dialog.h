@@ -39,8 +39,10 @@ public:
     // m_nSliderWavesBlue ... m_bDontResize: from SliderFields, in its declaration order.
     HICON m_hIcon;
     // A directory of up to 249 characters, the separator, "tide2.ini" and the terminator;
-    // empty when there is no Windows directory to be had.
+    // empty when there is no such folder to be had. The user's own file, read first and the
+    // one OK saves; and the Windows directory's, read only where the user's does not exist.
     char m_szSettingsPath[260];
+    char m_szWindowsSettingsPath[260];
 
 protected:
     void DoDataExchange(DataExchange& dx) override;

@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include <csignal>
@@ -257,6 +258,65 @@ TEST_F(Installer, FailedWriteKeepsTheOldFile) {
             std::_Exit(ok ? 0 : 1);
     };
     EXPECT_EXIT(installUnderLimit(), testing::ExitedWithCode(0), "");
+}
+#endif
+
+#ifndef _WIN32
+// A link at the installed name gives way to the copy: the file it names keeps its bytes and
+// its mode, a dangling link's file is never made; a pipe at the name is no file to replace.
+TEST_F(Installer, ALinkAtTheInstalledNameGivesWay) {
+    struct Case {
+        const char* what;
+        bool namedFileExists;  // the link's file; none: a dangling link
+        bool pipe;             // a FIFO at the name instead of a link
+        bool installs;
+    };
+    const Case cases[] = {
+        {"a link to a text file", true, false, true},
+        {"a dangling link", false, false, true},
+        {"a pipe", false, true, false},
+    };
+    const fs::path elsewhere = m_root.Path() / "elsewhere";
+    const Bytes text{'n', 'o', 't', 'e', 's', '\n'};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(SystemDir());
+        fs::remove_all(elsewhere);
+        fs::create_directories(SystemDir());
+        fs::create_directories(elsewhere);
+        fs::permissions(m_source, fs::perms(0750));
+        const fs::path named = elsewhere / "notes.txt";
+        if (c.namedFileExists) {
+            WriteBytes(named, text);
+            fs::permissions(named, fs::perms(0640));
+        }
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(InstalledFile().c_str(), 0600), 0);
+        } else {
+            fs::create_symlink(named, InstalledFile());
+        }
+
+        SimDesktop desktop;
+        desktop.QueueClick(IDC_ACCEPT);
+        EXPECT_EQ(sim::RunUntilExit([&] { RunInstaller(m_source.string().c_str(), InstalledFile().c_str()); }), 0);
+        ASSERT_EQ(desktop.MessageBoxes().size(), 1u);
+        EXPECT_EQ(desktop.MessageBoxes()[0].text, c.installs ? "Velvet Tide v2.33 installation complete"
+                                                              : "Unexpected error during installation");
+        if (c.installs) {
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(InstalledFile()))) << "the link is still there";
+            EXPECT_EQ(ReadBytes(InstalledFile()), ReadBytes(m_source));
+            EXPECT_EQ(fs::status(InstalledFile()).permissions() & fs::perms::mask, fs::perms(0750));
+        } else {
+            EXPECT_TRUE(fs::is_fifo(fs::symlink_status(InstalledFile())));
+        }
+        EXPECT_EQ(Listing(SystemDir()), std::vector<std::string>{"Velvet Tide.scr"});
+        if (c.namedFileExists) {
+            EXPECT_EQ(ReadBytes(named), text);
+            EXPECT_EQ(fs::status(named).permissions() & fs::perms::mask, fs::perms(0640));
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(named))) << "the dangling link's file was made";
+        }
+    }
 }
 #endif
 

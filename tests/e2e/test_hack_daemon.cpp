@@ -75,7 +75,8 @@ protected:
         options.environment = {{"DISPLAY", Server().Name()},
                                {"HOME", m_home.string()},
                                {"XDG_CONFIG_HOME", (m_home / ".config").string()},
-                               {"PATH", "/usr/bin:/bin"},
+                               // Our copy of the hack is found by name, as an installed one would be.
+                               {"PATH", m_dir.string() + ":/usr/bin:/bin"},
                                {"XSCREENSAVER_WINDOW", ""}};
         options.stderrPath = log;
         options.stdoutPath = log + ".out";
@@ -115,6 +116,27 @@ protected:
         return pids;
     }
 
+    // Our copy of the hack run with `arguments` as the daemon's user, in its home; its exit code.
+    int RunHack(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv = m_asUser;
+        argv.push_back(m_hack.string());
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        Process hack(argv, DaemonOptions((m_dir / "hack.log").string()));
+        if (!hack.Started()) return 127;
+        return hack.WaitExit(milliseconds{15000}).value_or(-1);
+    }
+
+    // The plasma fills the screen, from our copy of the hack.
+    void ExpectPlasmaShown(const ScreenPicture& desktop) {
+        const WindowGeometry screen{0, 0, kWidth, kHeight};
+        const auto first = WaitForPicture([&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen); });
+        ASSERT_TRUE(first) << "no plasma on the screen after -activate; the daemon said:\n" << ReadText(DaemonLog());
+        const auto later = WaitForPicture(
+            [&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen) && p.raw != first->raw; });
+        EXPECT_TRUE(later) << "the plasma does not move";
+        ASSERT_FALSE(HackProcesses().empty()) << "the daemon runs no copy of our hack";
+    }
+
     static std::string ReadText(const fs::path& path) {
         std::ifstream in(path);
         std::stringstream text;
@@ -132,14 +154,7 @@ TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
     const ScreenPicture desktop = Grab();
     ASSERT_NO_FATAL_FAILURE(StartDaemon());
     ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
-
-    const WindowGeometry screen{0, 0, kWidth, kHeight};
-    const auto first = WaitForPicture([&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen); });
-    ASSERT_TRUE(first) << "no plasma on the screen after -activate; the daemon said:\n" << ReadText(DaemonLog());
-    const auto later = WaitForPicture(
-        [&](const ScreenPicture& p) { return PlasmaInside(p, desktop, screen) && p.raw != first->raw; });
-    EXPECT_TRUE(later) << "the plasma does not move";
-    ASSERT_FALSE(HackProcesses().empty()) << "the daemon runs no copy of our hack";
+    ASSERT_NO_FATAL_FAILURE(ExpectPlasmaShown(desktop));
 
     ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
     EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, milliseconds{1000}))
@@ -152,6 +167,45 @@ TEST_F(HackUnderDaemon, ActivateShowsPlasmaDeactivateEndsIt) {
     const std::string log = ReadText(DaemonLog());
     std::cout << "xscreensaver said:\n" << log;
     EXPECT_EQ(log.find("velvettide"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vt::e2e
+
+namespace vt::e2e {
+namespace {
+
+// --add-to-xscreensaver --only makes the entry the one the daemon runs, by name from PATH as an
+// installed hack is: after the daemon's own list in a file without a list, after the user's
+// own hacks (one of them disabled) in a file with one; every other line stays.
+TEST_F(HackUnderDaemon, AddedWithOnlyIsTheOneTheDaemonRuns) {
+    const std::string settings = "timeout:\t0:30:00\nlock:\t\tFalse\nfade:\t\tFalse\nunfade:\t\tFalse\n"
+                                 "splash:\t\tFalse\ndpmsEnabled:\tFalse\n";
+    for (const std::string list : {"", "programs:\t\\\n  qix --root \\n\\\n  - maze --root \\n\n"}) {
+        SCOPED_TRACE(list.empty() ? "no list" : "a list of the user's own");
+        std::ofstream(m_home / ".xscreensaver", std::ios::trunc) << settings << list;
+        ASSERT_EQ(RunHack({"--add-to-xscreensaver", "--only"}), 0) << ReadText(m_dir / "hack.log");
+        const std::string written = ReadText(m_home / ".xscreensaver");
+        EXPECT_EQ(written.rfind(settings, 0), 0u) << written;
+        EXPECT_NE(written.find("\"Velvet Tide\"  velvettide --root"), std::string::npos) << written;
+
+        const ScreenPicture desktop = Grab();
+        ASSERT_NO_FATAL_FAILURE(StartDaemon());
+        ASSERT_EQ(Command({"xscreensaver-command", "-activate"}), 0);
+        ASSERT_NO_FATAL_FAILURE(ExpectPlasmaShown(desktop));
+        ASSERT_EQ(Command({"xscreensaver-command", "-deactivate"}), 0);
+        EXPECT_TRUE(WaitUntil([&] { return HackProcesses().empty(); }, kExitTimeout)) << "the hack never ended";
+        ASSERT_EQ(Command({"xscreensaver-command", "-exit"}), 0);
+        ASSERT_TRUE(m_daemon.WaitExit(kExitTimeout)) << "the daemon did not exit";
+    }
+    // A file the daemon could not read either is left alone: exit 2, one line that says why.
+    const std::string bad = settings + "this is no setting\n";
+    std::ofstream(m_home / ".xscreensaver", std::ios::trunc) << bad;
+    EXPECT_EQ(RunHack({"--add-to-xscreensaver"}), 2);
+    EXPECT_EQ(ReadText(m_home / ".xscreensaver"), bad);
+    EXPECT_EQ(ReadText(m_dir / "hack.log"),
+              "velvettide: " + (m_home / ".xscreensaver").string() +
+                  " is not in XScreenSaver's format (line 7 is neither a setting nor a comment): left alone\n");
 }
 
 }  // namespace

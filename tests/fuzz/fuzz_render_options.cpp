@@ -4,6 +4,8 @@
 // Properties: a refusal is one line in which no control character survives; an accepted set
 // keeps the tool's limits, and written out again as arguments, in either spelling
 // ("--opt value" or "--opt=value"), it parses to the very same options.
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -21,7 +23,10 @@ bool Same(const RenderOptions& a, const RenderOptions& b) {
            a.settingsPath == b.settingsPath && a.width == b.width && a.height == b.height &&
            a.depth == b.depth && a.frames == b.frames && a.scriptedClock == b.scriptedClock &&
            a.tick == b.tick && a.spin == b.spin && a.setups == b.setups &&
-           a.rawPath == b.rawPath && a.pngPath == b.pngPath && a.bench == b.bench && a.help == b.help;
+           a.rawPath == b.rawPath && a.pngPath == b.pngPath && a.bench == b.bench && a.help == b.help &&
+           a.webpPath == b.webpPath && a.sequencePath == b.sequencePath && a.every == b.every &&
+           a.everyGiven == b.everyGiven && a.fpsThousandths == b.fpsThousandths && a.lossless == b.lossless &&
+           a.version == b.version;
 }
 
 // The options as a command line that says each of them once.
@@ -57,8 +62,18 @@ std::vector<std::string> Written(const RenderOptions& o, bool inlineForm) {
     put("--setups", std::to_string(o.setups));
     if (!o.rawPath.empty()) put("--raw", o.rawPath);
     if (!o.pngPath.empty()) put("--png", o.pngPath);
+    if (!o.webpPath.empty()) put("--webp", o.webpPath);
+    if (!o.sequencePath.empty()) put("--png-sequence", o.sequencePath);
+    if (o.everyGiven) put("--every", std::to_string(o.every));
+    if (o.fpsThousandths) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%u.%03u", o.fpsThousandths / 1000, o.fpsThousandths % 1000);
+        put("--fps", rate);
+    }
+    if (o.lossless) args.push_back("--lossless");
     if (o.bench) args.push_back("--bench");
     if (o.help) args.push_back("--help");
+    if (o.version) args.push_back("--version");
     return args;
 }
 
@@ -98,6 +113,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(o.setups >= 1 && o.frames <= INT32_MAX && o.spin <= UINT32_MAX);
     FUZZ_CHECK(o.pngPath.empty() || vt::render_tool::DepthHasPngLayout(o.depth));
     FUZZ_CHECK(o.rawPath.empty() || o.rawPath != o.pngPath);
+    FUZZ_CHECK(o.webpPath.empty() || (o.webpPath != o.pngPath && o.webpPath != o.rawPath));
+    FUZZ_CHECK((o.webpPath.empty() && o.sequencePath.empty()) || vt::render_tool::KeptFrames(o) >= 1);
+    FUZZ_CHECK(o.every >= 1 && (o.everyGiven || o.every == 1));
+    FUZZ_CHECK(o.fpsThousandths == 0 || (o.fpsThousandths >= vt::render_tool::MIN_FPS_THOUSANDTHS &&
+                                         o.fpsThousandths <= vt::render_tool::MAX_FPS_THOUSANDTHS));
+    // A sequence's pattern holds exactly one '%', the number's.
+    FUZZ_CHECK(o.sequencePath.empty() || std::count(o.sequencePath.begin(), o.sequencePath.end(), '%') == 1);
     FUZZ_CHECK(o.settingsPath.empty() ||
                std::memcmp(&o.settings, &vt::DEFAULT_SETTINGS, sizeof o.settings) == 0);
 

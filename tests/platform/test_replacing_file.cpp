@@ -42,15 +42,7 @@ protected:
         return ok;
     }
     // Every name in the folder and its subfolders (links are not followed).
-    std::set<std::string> Entries(const fs::path& sub = {}) const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_dir / sub)) {
-            const fs::path name = sub / e.path().filename();
-            names.insert(name.string());
-            if (fs::is_directory(e.symlink_status())) names.merge(Entries(name));
-        }
-        return names;
-    }
+    std::set<std::string> Entries() const { return test::Entries(m_dir); }
     static fs::perms Mode(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
 
     test::TempDir m_temp{"vt-replacing"};
@@ -151,6 +143,112 @@ TEST_F(ReplacingFileTest, SaysWhyItFailed) {
         EXPECT_EQ(error, c.error) << c.name << ": " << std::strerror(error);
     }
     EXPECT_EQ(Entries(), (std::set<std::string>{"folder", "plain"}));
+}
+
+// The steps that reach the disk, as the replacement takes them; each forwards to the real one
+// unless it is the step told to fail.
+class WatchedSteps : public FileSteps {
+public:
+    std::vector<std::string> log;
+    std::string failing;  // "sync", "rename" or "folder"
+
+    int SyncFile(std::FILE* file) override {
+        struct stat st {};
+        fstat(fileno(file), &st);  // what the stream has handed to the system by now
+        log.push_back("sync " + std::to_string(st.st_size) + " bytes");
+        return failing == "sync" ? EIO : FileSteps::SyncFile(file);
+    }
+    int Rename(const std::string& from, const std::string& to) override {
+        log.push_back("rename " + fs::path(from).filename().string().substr(0, 9) + " to " + fs::path(to).filename().string());
+        return failing == "rename" ? EXDEV : FileSteps::Rename(from, to);
+    }
+    int SyncFolderOf(const std::string& file) override {
+        log.push_back("sync the folder of " + fs::path(file).filename().string());
+        return failing == "folder" ? EINVAL : FileSteps::SyncFolderOf(file);
+    }
+};
+
+// The new bytes reach the disk before the new file takes the old one's place, and the folder
+// after it; a failure before the rename keeps the old file, one after it is no failure.
+TEST_F(ReplacingFileTest, SyncsTheFileBeforeTheRenameTheFolderAfter) {
+    const std::vector<std::string> all = {"sync 3 bytes", "rename kept.tmp- to kept", "sync the folder of kept"};
+    const struct {
+        const char* failing;
+        bool committed;
+        size_t steps;  // how many of `all` are taken
+        int error;
+    } cases[] = {
+        {"", true, 3, 0},
+        {"sync", false, 1, EIO},
+        {"rename", false, 2, EXDEV},
+        {"folder", true, 3, 0},
+    };
+    const fs::path p = m_dir / "kept";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("failing: ") + c.failing);
+        Write(p, "old");
+        WatchedSteps steps;
+        steps.failing = c.failing;
+        ReplacingFile file(p.string(), {}, &steps);
+        ASSERT_TRUE(file.IsOpen());
+        std::fputs("new", file.Stream());
+        EXPECT_EQ(file.Commit(), c.committed);
+        EXPECT_EQ(file.Error(), c.error);
+        EXPECT_EQ(steps.log, std::vector<std::string>(all.begin(), all.begin() + c.steps));
+        EXPECT_EQ(Read(p), c.committed ? "new" : "old");
+        EXPECT_EQ(Entries(), std::set<std::string>{"kept"});
+    }
+}
+
+// Asked to, a link at the name gives way to the new file; the file it names (or would name)
+// is neither written, nor made, nor changed in its mode.
+TEST_F(ReplacingFileTest, ReplacesTheLinkItselfWhenAsked) {
+    for (const bool dangling : {false, true}) {
+        SCOPED_TRACE(dangling ? "dangling" : "to a file");
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "other");
+        if (!dangling) {
+            Write(m_dir / "other" / "named", "theirs");
+            fs::permissions(m_dir / "other" / "named", fs::perms(0600));
+        }
+        fs::create_symlink("other/named", m_dir / "link");
+        ReplacingFile file((m_dir / "link").string(), ReplaceRules{.replaceLink = true});
+        ASSERT_TRUE(file.IsOpen());
+        EXPECT_EQ(file.Target(), (m_dir / "link").string());
+        std::fputs("new", file.Stream());
+        ASSERT_TRUE(file.Commit());
+        EXPECT_FALSE(fs::is_symlink(m_dir / "link"));
+        EXPECT_EQ(Read(m_dir / "link"), "new");
+        if (dangling) {
+            EXPECT_EQ(Entries(), (std::set<std::string>{"link", "other"}));
+        } else {
+            EXPECT_EQ(Read(m_dir / "other" / "named"), "theirs");
+            EXPECT_EQ(Mode(m_dir / "other" / "named"), fs::perms(0600));
+        }
+    }
+}
+
+// A pipe is never replaced by a file: refused unless the rules say to write it in place, and
+// then refused too while nobody reads it (never waited for).
+TEST_F(ReplacingFileTest, NeverPutsAFileWhereAPipeWas) {
+    const struct { const char* what; ReplaceRules rules; bool throughLink; int error; } cases[] = {
+        {"plain rules", {}, false, ENOTSUP},
+        {"plain rules, through a link", {}, true, ENOTSUP},
+        {"the link itself to go, a pipe at the name", {.replaceLink = true}, false, ENOTSUP},
+        {"in place, no reader", {.writeDevicesInPlace = true}, true, ENXIO},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+        if (c.throughLink) fs::create_symlink("pipe", m_dir / "link");
+        ReplacingFile file((m_dir / (c.throughLink ? "link" : "pipe")).string(), c.rules);
+        EXPECT_FALSE(file.IsOpen());
+        EXPECT_EQ(file.Error(), c.error);
+        EXPECT_TRUE(fs::is_fifo(m_dir / "pipe"));
+        EXPECT_EQ(Entries().size(), c.throughLink ? 2u : 1u);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <csignal>
 #include <cstdint>
@@ -14,7 +15,9 @@
 
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -156,6 +159,73 @@ TEST_F(SettingsFileTest, ALinkIsReadAndSavedThrough) {
     SaverSettings s{};
     EXPECT_TRUE(TryReadSettingsFile(m_path, s));
     EXPECT_TRUE(SameRecord(s, ODD_RECORD));
+}
+
+// Only a regular file is ever replaced: a device (a scratch null device, made where the test
+// may make one) is written in place, a pipe with a reader gets the 36 bytes, a pipe without
+// one is a file that cannot be opened; never does a 36-byte file take the node's place.
+TEST_F(SettingsFileTest, ADeviceOrAPipeIsWrittenInPlaceNeverReplaced) {
+    enum class Node { Device, Pipe };
+    struct Case {
+        const char* what;
+        Node node;
+        bool throughLink;
+        bool reader;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a device", Node::Device, false, false, true},
+        {"a link to a device", Node::Device, true, false, true},
+        {"a link to a pipe with a reader", Node::Pipe, true, true, true},
+        {"a link to a pipe without a reader", Node::Pipe, true, false, false},
+        {"a pipe without a reader", Node::Pipe, false, false, false},
+    };
+    const fs::path node = m_dir / "node";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(node);
+        fs::remove(m_path);
+        if (c.node == Node::Device && mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+            std::printf("skipped (%s): this user may not make a device node\n", c.what);
+            continue;
+        }
+        if (c.node == Node::Pipe) {
+            ASSERT_EQ(mkfifo(node.c_str(), 0600), 0);
+        }
+        const fs::path name = c.throughLink ? fs::path(m_path) : node;
+        if (c.throughLink) fs::create_symlink(node, m_path);
+        const int reader = c.reader ? open(node.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+
+        EXPECT_EQ(WriteSettingsFile(name.string(), ODD_RECORD), c.saved);
+        EXPECT_EQ(fs::symlink_status(node).type(), c.node == Node::Device ? fs::file_type::character : fs::file_type::fifo);
+        if (c.throughLink) {
+            EXPECT_TRUE(fs::is_symlink(m_path));
+        }
+        if (reader >= 0) {
+            uint8_t got[64];
+            EXPECT_EQ(read(reader, got, sizeof got), static_cast<ssize_t>(SETTINGS_FILE_SIZE));
+            const auto image = EncodeSettings(ODD_RECORD);
+            EXPECT_EQ(Bytes(got, got + SETTINGS_FILE_SIZE), Bytes(image.begin(), image.end()));
+            close(reader);
+        }
+        // Nothing beside them: no temporary file left.
+        EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), c.throughLink ? 2 : 1);
+    }
+}
+
+// Root saving a user's file leaves it the user's, with its group and mode.
+TEST_F(SettingsFileTest, RootSavingAUsersFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may save a file another user owns";
+    WriteBytes(m_path, DEFAULT_SETTINGS_FILE);
+    ASSERT_EQ(chown(m_path.c_str(), test::NOBODY_ID, test::NOBODY_ID), 0);
+    fs::permissions(m_path, fs::perms(0640));
+    ASSERT_TRUE(WriteSettingsFile(m_path, ODD_RECORD));
+    struct stat st {};
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, test::NOBODY_ID);
+    EXPECT_EQ(st.st_gid, test::NOBODY_ID);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(SameRecord(ReadSettingsFile(m_path), ODD_RECORD));
 }
 #endif
 

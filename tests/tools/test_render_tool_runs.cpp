@@ -11,12 +11,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.h"
-#include "tool_process.h"
+#include "tool_folder.h"
 
 namespace vt::render_tool::test {
 namespace {
@@ -26,44 +26,16 @@ namespace fs = std::filesystem;
 constexpr size_t RAW_8X8_BYTES = 8 * 8 * 2;  // depth 16
 const char PNG_SIGNATURE[] = "\x89PNG\r\n\x1a\n";
 
-class RenderToolRun : public ::testing::Test {
+class RenderToolRun : public ToolFolder {
 protected:
-    void SetUp() override {
-        m_dir = m_root / "out";
-        fs::create_directories(m_dir);
-        fs::create_directories(m_root / "logs");
-        // Reachable and writable by the ordinary user some cases run as.
-        fs::permissions(m_root, fs::perms(0755));
-        fs::permissions(m_dir, fs::perms(0777));
-        fs::permissions(m_root / "logs", fs::perms(0777));
-    }
+    RenderToolRun() : ToolFolder("vt-render-run") {}
 
-    ToolResult Run(std::vector<std::string> args, bool ordinaryUser = false) {
-        return RunTool({std::move(args), m_dir.string(), (m_root / "logs").string(), ordinaryUser});
-    }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
-    std::string Read(const std::string& name) const { return FileText((m_dir / name).string()); }
     fs::perms Mode(const std::string& name) const { return fs::status(m_dir / name).permissions() & fs::perms::mask; }
-
-    // Every name in the output folder and its subfolders (links not followed).
-    std::set<std::string> Entries() const { return ::vt::test::Entries(m_dir); }
     size_t TempFiles() const {
         const auto names = Entries();
         return std::count_if(names.begin(), names.end(),
                              [](const std::string& n) { return n.find(".tmp-") != std::string::npos; });
     }
-    // Exit 2 with exactly one line on stderr holding `says`, nothing on stdout.
-    static void ExpectRefused(const ToolResult& r, const std::string& says) {
-        EXPECT_TRUE(r.ended);
-        EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(r.err.rfind("velvet-tide-render: ", 0), 0u) << r.err;
-        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
-        EXPECT_TRUE(r.out.empty());
-    }
-
-    ::vt::test::TempDir m_temp{"vt-render-run"};
-    fs::path m_root = m_temp.Path(), m_dir;
 };
 
 const std::vector<std::string> SMALL = {"--size", "8x8", "--frames", "1"};

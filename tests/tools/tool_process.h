@@ -24,6 +24,7 @@ struct ToolStart {
     std::string folder;             // its working folder
     std::string logs;               // where stdout and stderr go (outside `folder`)
     bool ordinaryUser = false;
+    std::string program = VT_RENDER_TOOL;  // a copy the ordinary user can reach, for one
 };
 
 // Starts the tool; its quit signals are back at their defaults whatever the test runner set,
@@ -43,10 +44,10 @@ inline pid_t StartTool(const ToolStart& s) {
     setrlimit(RLIMIT_CORE, &noCore);
     umask(022);
     if (s.ordinaryUser) vt::test::BecomeOrdinaryUser();
-    std::vector<char*> argv{const_cast<char*>(VT_RENDER_TOOL)};
+    std::vector<char*> argv{const_cast<char*>(s.program.c_str())};
     for (const std::string& a : s.args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(VT_RENDER_TOOL, argv.data());
+    execv(s.program.c_str(), argv.data());
     _exit(127);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <string>
 
@@ -180,6 +181,77 @@ TEST_F(ConfigDialogTest, OkThatCannotSaveEndsQuietly) {
     EXPECT_TRUE(Listing(WindowsDir()).empty());
 }
 
+// The user's own settings folder apart from the Windows directory, as on Windows: its file is
+// read first, the Windows directory's only where the user's does not exist, and OK saves into
+// the user's folder alone (made then), never touching the older file. What was read shows in
+// what OK writes after one click on Fractal: the loaded record with that bit turned over.
+TEST_F(ConfigDialogTest, ReadsTheUsersFileFirstAndSavesOnlyThere) {
+    const Bytes older = FileImage({3, 47, 5, 6, 7, 8, 9, 10, 0x20});
+    const Bytes users = FileImage({7, 155, 13, 2, 20, 51, 60, 77, 0x00});
+    const struct {
+        const char* name;
+        std::optional<Bytes> user, windows;
+        Bytes read;
+    } cases[] = {
+        {"only the Windows directory's", std::nullopt, older, older},
+        {"both", users, older, users},
+        {"neither", std::nullopt, std::nullopt, DEFAULT_SETTINGS_FILE},
+        {"only the user's", users, std::nullopt, users},
+    };
+    const fs::path userDir = m_root.Path() / "appdata" / "Velvet Tide";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(userDir.parent_path());
+        fs::remove_all(WindowsDir());
+        fs::create_directories(c.user ? userDir : userDir.parent_path());
+        fs::create_directories(WindowsDir());
+        if (c.user) WriteBytes(userDir / "tide2.ini", *c.user);
+        if (c.windows) WriteBytes(SettingsFile(), *c.windows);
+        SimDesktop desktop;
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        desktop.SetSettingsDirectory(userDir.string());
+        desktop.QueueClick(IDC_FRACTAL);
+        desktop.QueueEnter();
+        EXPECT_EQ(sim::RunUntilExit([] { StartConfigDialog(false, INSTALLED); }), 0);
+        Bytes saved = c.read;
+        saved[32] ^= 0x08;
+        EXPECT_EQ(ReadBytes(userDir / "tide2.ini"), saved);
+        EXPECT_EQ(Listing(userDir), std::vector<std::string>{"tide2.ini"});
+        if (c.windows) {
+            EXPECT_EQ(ReadBytes(SettingsFile()), *c.windows) << "the older file was touched";
+        }
+        EXPECT_EQ(Listing(WindowsDir()), c.windows ? std::vector<std::string>{"tide2.ini"} : std::vector<std::string>{});
+        EXPECT_TRUE(desktop.MessageBoxes().empty());
+    }
+}
+
+// Something at the user's file's name that is no readable file is still the user's: the
+// defaults show, not the older file's values.
+TEST_F(ConfigDialogTest, AUsersFileThatCannotBeReadIsNotPassedOver) {
+    const fs::path userDir = m_root.Path() / "appdata" / "Velvet Tide";
+    fs::create_directories(userDir / "tide2.ini");
+    WriteBytes(SettingsFile(), FileImage({3, 47, 5, 6, 7, 8, 9, 10, 0x08}));
+    sim.SetSettingsDirectory(userDir.string());
+    ExpectShown({2, 21, 34, 2, 2, 25, 18, 13, 0, 0, 0, 1});
+    sim.QueueEscape();
+    EXPECT_EQ(Run(), 0);
+}
+
+// A user's folder that cannot be made (its parent is missing, as under a policy that forbids
+// it): OK still ends the process with 0 and shows nothing, and nothing is written anywhere.
+TEST_F(ConfigDialogTest, OkThatCannotMakeTheUsersFolderEndsQuietly) {
+    const Bytes older = FileImage({3, 47, 5, 6, 7, 8, 9, 10, 0x20});
+    WriteBytes(SettingsFile(), older);
+    sim.SetSettingsDirectory((m_root.Path() / "missing" / "Velvet Tide").string());
+    sim.QueueClick(IDC_FRACTAL);
+    sim.QueueEnter();
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(sim.MessageBoxes().empty());
+    EXPECT_FALSE(fs::exists(m_root.Path() / "missing"));
+    EXPECT_EQ(ReadBytes(SettingsFile()), older);
+    EXPECT_EQ(Listing(WindowsDir()), std::vector<std::string>{"tide2.ini"});
+}
+
 // Values the dialog never writes reach the run exactly as read, though the dialog shows and
 // would save them clamped.
 TEST_F(ConfigDialogTest, SaverRoleRunsWithTheRecordAsRead) {
@@ -335,6 +407,26 @@ TEST_F(ConfigDialogTest, MinimisedDialogPaintsItsIconCentred) {
     EXPECT_EQ(drawn.Arg(2), y) << drawn;
     EXPECT_EQ(drawn.HandleArg<HICON>(3), sim.LoadIconA(128)) << drawn;
     EXPECT_EQ(sim.LiveDCs(), 0);
+}
+
+// The folder is asked for by OK alone, for the settings file, before anything is written;
+// refused, nothing is saved. Opening the dialog (which reads the file) never asks.
+TEST_F(ConfigDialogTest, OnlyOkAsksForTheFolder) {
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "granted");
+        fs::remove(SettingsFile());
+        SimDesktop desktop;
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        if (refused) desktop.FailAlways(Op::MakeFolderFor);
+        desktop.QueueInspect([](SimDesktop& s) { EXPECT_EQ(s.CallCount(Op::MakeFolderFor), 0u) << "asked before OK"; });
+        desktop.QueueClick(IDOK);
+        EXPECT_EQ(sim::RunUntilExit([&] { StartConfigDialog(false, INSTALLED); }), 0);
+        ASSERT_EQ(desktop.CallCount(Op::MakeFolderFor), 1u);
+        const sim::CallRecord& asked = desktop.CallLog()[desktop.FirstCall(Op::MakeFolderFor)];
+        EXPECT_EQ(asked.texts.at(0), std::optional<std::string>(SettingsFile().string()));
+        EXPECT_EQ(fs::exists(SettingsFile()), !refused);
+        EXPECT_EQ(Listing(WindowsDir()).size(), refused ? 0u : 1u);
+    }
 }
 
 // A Windows directory that cannot be had (the call fails, or the directory is too long for the

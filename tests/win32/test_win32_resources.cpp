@@ -1,10 +1,12 @@
 // The resources of the built Velvet Tide.scr, read back from the file with the system's own
 // calls: icon 128 at 32x32 and 16x16 with the shared artwork, the application title, the
 // version, and dialogs 102, 130 and 131 byte for byte as DoModal builds them from the
-// templates. The file sits beside this test program.
+// templates; and the file itself, shipped stripped. The file sits beside this test program.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,32 @@ TEST_F(ScrResources, TheSystemMakesEachDialogWithEveryControl) {
         }
         ::DestroyWindow(dialog);
     }
+}
+
+// Shipped without its symbols and debug information, which would triple its size: no COFF
+// symbol table, and no section left of the debug ones (.debug_*, or "/n" names, which point into
+// the symbols' string table). The installer's name is the same file.
+TEST(ScrFile, IsShippedStripped) {
+    const std::string path = BesideThisProgram("Velvet Tide.scr");
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(file.size(), sizeof(::IMAGE_DOS_HEADER)) << path;
+    const auto* dos = reinterpret_cast<const ::IMAGE_DOS_HEADER*>(file.data());
+    ASSERT_EQ(dos->e_magic, IMAGE_DOS_SIGNATURE);
+    ASSERT_LT(static_cast<size_t>(dos->e_lfanew) + sizeof(::IMAGE_NT_HEADERS64), file.size());
+    const auto* nt = reinterpret_cast<const ::IMAGE_NT_HEADERS64*>(file.data() + dos->e_lfanew);
+    ASSERT_EQ(nt->Signature, IMAGE_NT_SIGNATURE);
+    EXPECT_EQ(nt->FileHeader.PointerToSymbolTable, 0u);
+    EXPECT_EQ(nt->FileHeader.NumberOfSymbols, 0u);
+    const auto* sections = IMAGE_FIRST_SECTION(nt);
+    ASSERT_LE(reinterpret_cast<const char*>(sections + nt->FileHeader.NumberOfSections), file.data() + file.size());
+    for (int i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
+        const std::string name(reinterpret_cast<const char*>(sections[i].Name),
+                               strnlen(reinterpret_cast<const char*>(sections[i].Name), IMAGE_SIZEOF_SHORT_NAME));
+        EXPECT_FALSE(name.starts_with(".debug") || name.starts_with("/")) << "section " << name;
+    }
+    std::ifstream setup(BesideThisProgram("VelvetTideSetup.exe"), std::ios::binary);
+    EXPECT_EQ(std::vector<char>(std::istreambuf_iterator<char>(setup), std::istreambuf_iterator<char>()), file);
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ const char* VariableOf(Folder folder) {
     return folder == Folder::Windows ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
 }
 
+// Named at once, made only for a file about to be written into it.
 TEST_P(XdgFolderTest, NamesAndMakes) {
     const FolderCase& c = GetParam();
     TempDir temp;
@@ -96,6 +97,8 @@ TEST_P(XdgFolderTest, NamesAndMakes) {
     std::string expected = (temp.Path() / c.expected).string();
     EXPECT_EQ(std::string(buffer), expected);
     EXPECT_EQ(n, expected.size());
+    EXPECT_FALSE(fs::exists(temp.Path() / fs::path(c.expected).begin()->string())) << "made by asking";
+    EXPECT_EQ(win.MakeFolderFor((expected + "/tide2.ini").c_str()), TRUE);
     EXPECT_TRUE(fs::is_directory(expected));
 }
 
@@ -122,6 +125,8 @@ TEST(XdgFolders, MissingBaseIsMadePrivateAndOurFolderReadable) {
     X11Windows win(nullptr, 0, nullptr);
     char buffer[250];
     ASSERT_GT(win.GetWindowsDirectoryA(buffer, sizeof buffer), 0u);
+    EXPECT_FALSE(fs::exists(temp.Path() / "a"));
+    ASSERT_EQ(win.MakeFolderFor((std::string(buffer) + "/tide2.ini").c_str()), TRUE);
     umask(old);
     EXPECT_EQ(Mode(temp.Path() / "a/b"), 0700u);
     EXPECT_EQ(Mode(temp.Path() / "a/b/velvet-tide"), 0755u);
@@ -154,6 +159,18 @@ TEST(XdgFolders, AFileInTheWayIsAFailure) {
     char buffer[250] = "stale";
     EXPECT_EQ(win.GetWindowsDirectoryA(buffer, sizeof buffer), 0u);
     EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(win.MakeFolderFor((temp.Path() / "velvet-tide/tide2.ini").c_str()), FALSE);
+}
+
+// Only our two folders are ever made; any other is looked at, never made.
+TEST(XdgFolders, MakesNoFolderButOurs) {
+    TempDir temp;
+    ScopedEnv xdg("XDG_CONFIG_HOME", (temp.Path() / "cfg").string());
+    X11Windows win(nullptr, 0, nullptr);
+    EXPECT_EQ(win.MakeFolderFor((temp.Path() / "other/tide2.ini").c_str()), FALSE);
+    EXPECT_EQ(win.MakeFolderFor((temp.Path() / "cfg/tide2.ini").c_str()), FALSE);
+    EXPECT_EQ(win.MakeFolderFor((temp.Path() / "tide2.ini").c_str()), TRUE);  // there already
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 0);
 }
 
 // ---- finding windows ----

@@ -101,6 +101,16 @@ bool OutputFile::SameFileAs(const OutputFile& other) const {
     return m_strCanonical == other.m_strCanonical;
 }
 
+bool OutputFile::WouldWrite(const std::string& path) const {
+    int error = 0;
+    const std::string target = ReplacingFile::FollowLinks(path, error);
+    struct stat st;
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists != m_bExists) return false;
+    if (exists) return st.st_dev == m_device && st.st_ino == m_inode;
+    return CanonicalNewName(target) == m_strCanonical;
+}
+
 bool OutputFile::Commit(std::string& error) {
     if (m_replacing) {
         const bool ok = m_replacing->Commit();

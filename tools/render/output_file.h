@@ -35,6 +35,8 @@ public:
     // it is named: links, "..", hard links, /dev/stdout for "-"), the same folder and name
     // where it is still to be made.
     bool SameFileAs(const OutputFile& other) const;
+    // Whether writing `path` would write this output's file, by the same rules.
+    bool WouldWrite(const std::string& path) const;
 
     // The path as given, quoted for a message.
     std::string Shown() const;

@@ -13,11 +13,13 @@
 #include "display/frame_buffer.h"
 #include "frame_writers.h"
 #include "output_file.h"
+#include "picture_sequence.h"
 #include "render/plasma_bands.h"
 #include "render/plasma_engine.h"
 #include "render/tick_source.h"
 #include "render_options.h"
 #include "temp_file_guard.h"
+#include "webp_animation.h"
 
 namespace vt::render_tool {
 namespace {
@@ -80,6 +82,21 @@ void ReportBench(std::FILE* to, const RenderOptions& o, double drawSeconds, doub
                  int(plasma_rows::FrameSplit(o.width, o.height, o.depth, lowQuality).threads));
 }
 
+// Flushes what was written; false with the line to show.
+bool Flush(OutputFile& out, std::string& error) {
+    errno = 0;
+    if (std::fflush(out.Stream()) == 0) return true;
+    error = "cannot write " + out.Shown() + ": " + std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+bool WriteAnimation(OutputFile& out, WebpAnimation& animation, std::string& error) {
+    std::string reason;
+    if (animation.Write(out.Stream(), reason)) return Flush(out, error);
+    error = "cannot write " + out.Shown() + ": " + reason;
+    return false;
+}
+
 // Writes the picture into an opened output and flushes it; false with the line to show.
 bool WriteOutput(OutputFile& out, bool png, const FrameBuffer& fb, std::string& error) {
     std::string reason;
@@ -91,30 +108,78 @@ bool WriteOutput(OutputFile& out, bool png, const FrameBuffer& fb, std::string& 
     return false;
 }
 
+// The outputs that take whole pictures, by the option that names them.
+struct NamedOutput {
+    const char* option;
+    const std::string& path;
+    OutputFile file;
+};
+
+// What the moving outputs do with each kept frame; false with the line to show.
+bool KeepFrame(const RenderOptions& o, const FrameBuffer& fb, NamedOutput (&outputs)[3],
+               WebpAnimation* animation, PictureSequence& sequence, uint32_t number, std::string& error) {
+    NamedOutput& raw = outputs[0];
+    std::string reason;
+    if (o.everyGiven && !raw.path.empty() && !WriteRaw(raw.file.Stream(), fb, reason))
+        return error = "cannot write " + raw.file.Shown() + ": " + reason, false;
+    if (animation && !animation->Add(fb, reason))
+        return error = "cannot write " + outputs[2].file.Shown() + ": " + reason, false;
+    if (o.sequencePath.empty()) return true;
+    for (const NamedOutput& other : outputs) {
+        if (!other.path.empty() && other.file.WouldWrite(sequence.NameOf(number)))
+            return error = "--png-sequence " + sequence.Shown() + " and " + other.option + " " +
+                           other.file.Shown() + " name the same file", false;
+    }
+    return sequence.Add(fb, error);
+}
+
 int Run(const RenderOptions& o) {
     // Outputs are opened first, so that a bad path fails before any work is done.
-    OutputFile raw, png;
+    NamedOutput outputs[3] = {{"--raw", o.rawPath, {}}, {"--png", o.pngPath, {}}, {"--webp", o.webpPath, {}}};
+    NamedOutput &raw = outputs[0], &png = outputs[1], &webp = outputs[2];
+    PictureSequence sequence;
     std::string error;
-    if (!o.rawPath.empty() && !raw.Open(o.rawPath, error)) return Fail(error);
-    if (!o.pngPath.empty() && !png.Open(o.pngPath, error)) return Fail(error);
+    for (NamedOutput& out : outputs)
+        if (!out.path.empty() && !out.file.Open(out.path, error)) return Fail(error);
+    if (!o.sequencePath.empty() && !sequence.Open(o.sequencePath, error)) return Fail(error);
     // However they are spelt, two outputs into one file would leave only the second.
-    if (!o.rawPath.empty() && !o.pngPath.empty() && raw.SameFileAs(png))
-        return Fail("--raw " + raw.Shown() + " and --png " + png.Shown() + " name the same file");
+    for (size_t a = 0; a < 3; ++a) {
+        for (size_t b = a + 1; b < 3; ++b) {
+            if (outputs[a].path.empty() || outputs[b].path.empty() || !outputs[a].file.SameFileAs(outputs[b].file))
+                continue;
+            return Fail(std::string(outputs[a].option) + " " + outputs[a].file.Shown() + " and " +
+                        outputs[b].option + " " + outputs[b].file.Shown() + " name the same file");
+        }
+    }
 
     FrameBuffer fb(o.width, o.height, o.depth, 1);  // zero-filled
     auto engine = std::make_unique<PlasmaEngine>();
     SetUpEngine(*engine, fb, o);
-    const double drawSeconds = TimeFrames(*engine, o.frames);
+    std::unique_ptr<WebpAnimation> animation;
+    if (!o.webpPath.empty()) animation = std::make_unique<WebpAnimation>(o.width, o.height, PlaybackFps(o), o.lossless);
+    double drawSeconds = 0;
+    if (o.webpPath.empty() && o.sequencePath.empty() && !o.everyGiven) {
+        drawSeconds = TimeFrames(*engine, o.frames);
+    } else {
+        for (uint32_t f = 1, kept = 0; f <= o.frames; ++f) {
+            drawSeconds += TimeFrames(*engine, 1);
+            if (f % o.every == 0 && !KeepFrame(o, fb, outputs, animation.get(), sequence, ++kept, error))
+                return Fail(error);
+        }
+    }
 
-    // Both outputs are written and flushed before either takes its place, so that a failure
-    // of the second (a full disk, /dev/full) leaves no first one behind either.
-    if (!o.rawPath.empty() && !WriteOutput(raw, false, fb, error)) return Fail(error);
-    if (!o.pngPath.empty() && !WriteOutput(png, true, fb, error)) return Fail(error);
-    if (!o.rawPath.empty() && !raw.Commit(error)) return Fail(error);
-    if (!o.pngPath.empty() && !png.Commit(error)) return Fail(error);
+    // Every output is written and flushed before any takes its place, so that a failure of a
+    // later one (a full disk, /dev/full) leaves no earlier one behind either.
+    if (!raw.path.empty() && !o.everyGiven && !WriteOutput(raw.file, false, fb, error)) return Fail(error);
+    if (!png.path.empty() && !WriteOutput(png.file, true, fb, error)) return Fail(error);
+    if (animation && !WriteAnimation(webp.file, *animation, error)) return Fail(error);
+    if (!raw.path.empty() && o.everyGiven && !Flush(raw.file, error)) return Fail(error);
+    for (NamedOutput& out : outputs)
+        if (!out.path.empty() && !out.file.Commit(error)) return Fail(error);
+    if (!o.sequencePath.empty() && !sequence.Commit(error)) return Fail(error);
     if (o.bench) {
         // Picture data may be on standard output; the report then goes to standard error.
-        std::FILE* to = (o.rawPath == "-" || o.pngPath == "-") ? stderr : stdout;
+        std::FILE* to = (o.rawPath == "-" || o.pngPath == "-" || o.webpPath == "-") ? stderr : stdout;
         ReportBench(to, o, drawSeconds, TimeMemset(o, o.frames));
     }
     return 0;
@@ -129,8 +194,8 @@ int main(int argc, char** argv) {
     std::string error;
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!ParseRenderOptions(args, options, error)) return Fail(error);
-    if (options.help) {
-        std::fputs(UsageText(), stdout);
+    if (options.help || options.version) {
+        std::fputs(options.help ? UsageText() : VersionText(), stdout);
         return 0;
     }
     if (!LoadSettings(options, error)) return Fail(error);

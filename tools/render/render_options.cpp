@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "quoted_text.h"
+#include "sequence_pattern.h"
 #include "settings/settings_file.h"
 
 namespace vt::render_tool {
@@ -80,6 +81,23 @@ bool ParseSize(const std::string& text, int32_t& w, int32_t& h) {
     return true;
 }
 
+// A rate with at most three decimals ("60", "12.5"), in thousandths, nothing around it.
+bool ParseThousandths(const std::string& text, uint32_t lo, uint32_t hi, uint32_t& out) {
+    const size_t dot = text.find('.');
+    const std::string whole = text.substr(0, dot);
+    const std::string part = dot == std::string::npos ? "" : text.substr(dot + 1);
+    if (whole.empty() || whole.size() > 7 || part.size() > 3 || (dot != std::string::npos && part.empty()))
+        return false;
+    uint64_t value = 0;
+    for (char c : whole + part + std::string(3 - part.size(), '0')) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (value < lo || value > hi) return false;
+    out = static_cast<uint32_t>(value);
+    return true;
+}
+
 // The options that take an argument, and what they do with it; false: malformed.
 bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions& o,
                  std::string& error, bool& haveValues) {
@@ -113,17 +131,29 @@ bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions&
     } else if (name == "--setups") {
         if (ParseInRange(arg, 1, INT32_MAX, x)) return o.setups = static_cast<uint32_t>(x), true;
         error = "--setups needs a number of set-ups 1.." + std::to_string(INT32_MAX) + ", got " + Quoted(arg);
-    } else if (name == "--raw" || name == "--png") {
-        (name == "--raw" ? o.rawPath : o.pngPath) = arg;
+    } else if (name == "--raw" || name == "--png" || name == "--webp") {
+        (name == "--raw" ? o.rawPath : name == "--png" ? o.pngPath : o.webpPath) = arg;
         if (!arg.empty()) return true;
         error = name + " needs a file name or -";
+    } else if (name == "--png-sequence") {
+        o.sequencePath = arg;
+        SequencePattern pattern;
+        return ParseSequencePattern(arg, pattern, error);
+    } else if (name == "--every") {
+        o.everyGiven = true;
+        if (ParseInRange(arg, 1, INT32_MAX, x)) return o.every = static_cast<uint32_t>(x), true;
+        error = "--every needs a whole number of frames 1.." + std::to_string(INT32_MAX) + ", got " + Quoted(arg);
+    } else if (name == "--fps") {
+        if (ParseThousandths(arg, MIN_FPS_THOUSANDTHS, MAX_FPS_THOUSANDTHS, o.fpsThousandths)) return true;
+        error = "--fps needs a rate 0.1..1000 frames per second (at most three decimals), got " + Quoted(arg);
     }
     return false;
 }
 
 bool TakesArgument(const std::string& name) {
     for (const char* n : {"--values", "--settings", "--size", "--depth", "--frames", "--tick",
-                          "--spin", "--setups", "--raw", "--png"})
+                          "--spin", "--setups", "--raw", "--png", "--webp", "--png-sequence",
+                          "--every", "--fps"})
         if (name == n) return true;
     return false;
 }
@@ -134,13 +164,23 @@ const char* UsageText() {
     return "usage: velvet-tide-render [--values b,m,wr,wg,wb,sr,sg,sb,flags | --settings FILE]\n"
            "                          [--size WxH] [--depth D] [--frames N] [--tick T] [--spin K]\n"
            "                          [--setups S] [--raw FILE|-] [--png FILE|-] [--bench]\n"
+           "                          [--webp FILE|-] [--png-sequence PATTERN] [--every K]\n"
+           "                          [--fps F] [--lossless] [--help] [--version]\n"
            "Draws N plasma frames (default 100) of a WxH buffer (default 640x480) at depth D\n"
            "(default 16; 15, 16 and 32 are drawn, other depths stay blank) from the record\n"
            "(default 1,87,9,1,1,26,19,14,32). --tick/--spin replace the clock of the set-up:\n"
            "T is its tick count, K the draws its wait for the next tick discards. --setups runs\n"
            "the set-up S times and draws with the last. --raw writes the buffer's bytes as in\n"
            "memory, --png an 8-bit RGB picture (depths 15, 16, 32 only). --bench times the\n"
-           "frames against a memset of the same buffer.\n";
+           "frames against a memset of the same buffer.\n"
+           "The moving outputs take every K-th frame drawn (default every one): --webp an\n"
+           "animated WebP played at F frames per second (default 60/K, the saver's rate),\n"
+           "lossy unless --lossless; --png-sequence one PNG per frame, numbered from 1 as\n"
+           "printf's %d would write it (frame-%04d.png). With --every, --raw writes each\n"
+           "kept frame one after another instead of the last one only.\n";
+}
+
+const char* VersionText() { return "velvet-tide-render (Velvet Tide) 2.33\n";
 }
 
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out,
@@ -155,9 +195,11 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
             arg = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        if (name == "--bench" || name == "--help" || name == "-h") {
+        if (name == "--bench" || name == "--help" || name == "-h" || name == "--lossless" ||
+            name == "--version") {
             if (inlineArg) return error = name + " takes no argument", false;
-            (name == "--bench" ? out.bench : out.help) = true;
+            (name == "--bench" ? out.bench : name == "--lossless" ? out.lossless
+             : name == "--version" ? out.version : out.help) = true;
             continue;
         }
         if (!TakesArgument(name)) return error = "unknown option " + Quoted(args[i]), false;
@@ -172,10 +214,35 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
     if (!out.pngPath.empty() && !DepthHasPngLayout(out.depth))
         return error = "--png needs depth 15, 16 or 32 (nothing is drawn at depth " +
                        std::to_string(out.depth) + ")", false;
-    if (!out.rawPath.empty() && out.rawPath == out.pngPath && out.rawPath != "-")
-        return error = "--raw and --png name the same file " + Quoted(out.rawPath), false;
-    if (out.rawPath == "-" && out.pngPath == "-")
-        return error = "--raw and --png cannot both go to standard output", false;
+    const bool moving = !out.webpPath.empty() || !out.sequencePath.empty();
+    if (!out.sequencePath.empty() && !DepthHasPngLayout(out.depth))
+        return error = "--png-sequence needs depth 15, 16 or 32 (nothing is drawn at depth " +
+                       std::to_string(out.depth) + ")", false;
+    if (!out.webpPath.empty() && !DepthHasPngLayout(out.depth))
+        return error = "--webp needs depth 15, 16 or 32 (nothing is drawn at depth " +
+                       std::to_string(out.depth) + ")", false;
+    if (!out.webpPath.empty() && (out.width > MAX_WEBP_SIDE || out.height > MAX_WEBP_SIDE))
+        return error = "--webp needs each side at most " + std::to_string(MAX_WEBP_SIDE) + " pixels", false;
+    if (moving && KeptFrames(out) == 0)
+        return error = "--frames " + std::to_string(out.frames) + " with --every " +
+                       std::to_string(out.every) + " keeps no frame for the moving outputs", false;
+    if (out.everyGiven && !moving && out.rawPath.empty())
+        return error = "--every is for --webp, --png-sequence or --raw", false;
+    if ((out.fpsThousandths || out.lossless) && out.webpPath.empty())
+        return error = std::string(out.lossless ? "--lossless" : "--fps") + " is for --webp", false;
+    // Paths spelt alike name one file; other spellings of one file are caught once opened.
+    const struct { const char* name; const std::string& path; } outputs[] = {
+        {"--raw", out.rawPath}, {"--png", out.pngPath}, {"--webp", out.webpPath}};
+    for (size_t a = 0; a < 3; ++a) {
+        for (size_t b = a + 1; b < 3; ++b) {
+            if (outputs[a].path.empty() || outputs[a].path != outputs[b].path) continue;
+            if (outputs[a].path == "-")
+                return error = std::string(outputs[a].name) + " and " + outputs[b].name +
+                               " cannot both go to standard output", false;
+            return error = std::string(outputs[a].name) + " and " + outputs[b].name +
+                           " name the same file " + Quoted(outputs[a].path), false;
+        }
+    }
     return true;
 }
 

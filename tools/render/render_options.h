@@ -24,11 +24,37 @@ struct RenderOptions {
     uint32_t setups = 1;
     std::string rawPath;  // "-" is standard output
     std::string pngPath;  // "-" is standard output
+    // The moving outputs: every `every`-th frame drawn (frames every, 2*every, ...).
+    std::string webpPath;      // an animated WebP; "-" is standard output
+    std::string sequencePath;  // numbered PNGs, the number in printf's %d form
+    uint32_t every = 1;
+    bool everyGiven = false;  // --raw then writes each kept frame, one after another
+    // The WebP's playback rate in thousandths of a frame per second (--fps 12.5 is 12500);
+    // 0: the saver's 60 per second divided by `every`.
+    uint32_t fpsThousandths = 0;
+    bool lossless = false;
     bool bench = false;
     bool help = false;
+    bool version = false;
 };
 
+constexpr double SAVER_FPS = 60;
+// A WebP frame lasts a whole number of milliseconds, at least 1 and below 2^24.
+constexpr uint32_t MIN_FPS_THOUSANDTHS = 100;
+constexpr uint32_t MAX_FPS_THOUSANDTHS = 1000 * 1000;
+constexpr int32_t MAX_WEBP_SIDE = 16383;
+
+// How many frames the moving outputs get.
+inline uint32_t KeptFrames(const RenderOptions& o) { return o.frames / o.every; }
+// The playback rate the WebP gets.
+inline double PlaybackFps(const RenderOptions& o) {
+    return o.fpsThousandths ? o.fpsThousandths / 1000.0 : SAVER_FPS / o.every;
+}
+
 constexpr int32_t MAX_SIDE = 16384;
+
+// The version line, ending in a newline.
+const char* VersionText();
 
 // The tool's usage text, several lines ending in a newline.
 const char* UsageText();

@@ -22,9 +22,29 @@ constexpr int QUIT_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
 // and `used` is set after it.
 struct Slot {
     volatile sig_atomic_t used = 0;
+    volatile sig_atomic_t folderFiles = -1;  // a folder of that many numbered files; -1: a file
     char name[PATH_MAX];  // the kernel takes no longer path
 };
-Slot g_slots[4];  // two outputs, with room to spare
+Slot g_slots[6];  // four outputs, with room to spare
+char g_member[PATH_MAX + 16];  // the name of one file in a folder, made in the handler
+
+// "<folder>/<index>" into g_member, with nothing but stores (no library call is safe here).
+void MemberName(const char* folder, int index) {
+    size_t n = 0;
+    while (folder[n] != '\0' && n < PATH_MAX) {
+        g_member[n] = folder[n];
+        ++n;
+    }
+    g_member[n++] = '/';
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index > 0);
+    while (count > 0) g_member[n++] = digits[--count];
+    g_member[n] = '\0';
+}
 
 sigset_t QuitSet() {
     sigset_t set;
@@ -38,7 +58,16 @@ sigset_t QuitSet() {
 // process ends just as it would have without us (the parent sees the signal in its status).
 void RemoveAndRaise(int sig) {
     for (Slot& slot : g_slots) {
-        if (slot.used) unlink(slot.name);
+        if (!slot.used) continue;
+        if (slot.folderFiles < 0) {
+            unlink(slot.name);
+            continue;
+        }
+        for (int i = 0; i < slot.folderFiles; ++i) {
+            MemberName(slot.name, i);
+            unlink(g_member);
+        }
+        rmdir(slot.name);
     }
     std::signal(sig, SIG_DFL);
     raise(sig);
@@ -65,10 +94,21 @@ int RecordTempFile(const std::string& path) {
         Slot& slot = g_slots[i];
         if (slot.used) continue;
         std::memcpy(slot.name, path.c_str(), path.size() + 1);
+        slot.folderFiles = -1;
         slot.used = 1;
         return i;
     }
     return -1;
+}
+
+int RecordTempFolder(const std::string& path) {
+    const int slot = RecordTempFile(path);
+    SetTempFolderFiles(slot, 0);
+    return slot;
+}
+
+void SetTempFolderFiles(int slot, int files) {
+    if (slot >= 0 && slot < static_cast<int>(std::size(g_slots))) g_slots[slot].folderFiles = files;
 }
 
 void ForgetTempFile(int slot) {

@@ -19,6 +19,12 @@ void RemoveTempFilesOnQuitSignals();
 int RecordTempFile(const std::string& path);
 void ForgetTempFile(int slot);
 
+// A temporary folder that holds the files "0", "1", ... up to `files` - 1 (a picture
+// sequence before it takes its place): a quit signal removes those files, then the folder.
+// Forgotten with ForgetTempFile; the count only grows after the file exists.
+int RecordTempFolder(const std::string& path);
+void SetTempFolderFiles(int slot, int files);
+
 // Holds the quit signals back for its lifetime, so that a temporary file is never made
 // without being recorded. Never used around a call that may wait.
 class QuitSignalsHeld {

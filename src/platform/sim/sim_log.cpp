@@ -15,8 +15,8 @@ size_t Index(Op op) { return static_cast<size_t>(op); }
 
 // In the order of the enum.
 constexpr const char* kNames[kOpCount] = {
-    "GetCommandLineA", "GetExeName", "GetSystemDirectoryA", "GetWindowsDirectoryA",
-    "Enable3dControlsStatic", "FindWindowA", "ClaimSingleInstance", "ShellExecuteA", "exit",
+    "GetCommandLineA", "GetExeName", "GetSystemDirectoryA", "GetWindowsDirectoryA", "GetSettingsDirectoryA",
+    "MakeFolderFor", "Enable3dControlsStatic", "FindWindowA", "ClaimSingleInstance", "ShellExecuteA", "exit",
     "DoModal", "EndDialog", "GetDlgItem", "SetWindowTextA", "SendMessageA", "PostMessageA", "MessageBoxA",
     "SetWindowPos", "GetWindowRect", "GetClientRect", "IsIconic", "GetSystemMetrics", "LoadIconA",
     "BeginPaint", "EndPaint", "DrawIcon", "DefaultPaint",
@@ -42,7 +42,9 @@ bool CanFail(Op op) {
         case Op::ChangeDisplaySettingsA:
         case Op::TextOutA:
         case Op::GetWindowsDirectoryA:
+        case Op::GetSettingsDirectoryA:
         case Op::GetSystemDirectoryA:
+        case Op::MakeFolderFor:
         case Op::DoModal: return true;
         default: return false;
     }

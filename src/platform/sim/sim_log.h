@@ -27,8 +27,8 @@ namespace vt::sim {
 // does to the program of its own accord: the WM_PAINT it sends a dialog, and each script step.
 enum class Op {
     // WindowServices
-    GetCommandLineA, GetExeName, GetSystemDirectoryA, GetWindowsDirectoryA,
-    Enable3dControlsStatic, FindWindowA, ClaimSingleInstance, ShellExecuteA, exit,
+    GetCommandLineA, GetExeName, GetSystemDirectoryA, GetWindowsDirectoryA, GetSettingsDirectoryA,
+    MakeFolderFor, Enable3dControlsStatic, FindWindowA, ClaimSingleInstance, ShellExecuteA, exit,
     DoModal, EndDialog, GetDlgItem, SetWindowTextA, SendMessageA, PostMessageA, MessageBoxA,
     SetWindowPos, GetWindowRect, GetClientRect, IsIconic, GetSystemMetrics, LoadIconA,
     BeginPaint, EndPaint, DrawIcon, DefaultPaint,

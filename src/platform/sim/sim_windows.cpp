@@ -6,6 +6,8 @@
 #include "platform/sim/sim_windows.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/common/window_answers.h"
 
@@ -146,6 +148,26 @@ UINT SimWindows::GetWindowsDirectoryA(char* buffer, UINT size) {
     m_log.Record(Op::GetWindowsDirectoryA, size);
     if (m_log.ShouldFail(Op::GetWindowsDirectoryA)) return 0;
     return AnswerFolder(m_windowsDir, buffer, size);
+}
+
+// Logged: the size only.
+UINT SimWindows::GetSettingsDirectoryA(char* buffer, UINT size) {
+    if (!m_settingsDir) return GetWindowsDirectoryA(buffer, size);
+    m_log.Record(Op::GetSettingsDirectoryA, size);
+    if (m_log.ShouldFail(Op::GetSettingsDirectoryA)) return 0;
+    return AnswerFolder(m_settingsDir, buffer, size);
+}
+
+// Logged: the file. The test's folders exist already, but for the user's settings folder,
+// which is made here, one level, as CreateDirectoryA makes it (not when its parent is missing).
+// TRUE when the file's folder is there.
+BOOL SimWindows::MakeFolderFor(const char* file) {
+    m_log.Record(Op::MakeFolderFor, file);
+    if (m_log.ShouldFail(Op::MakeFolderFor) || file == nullptr) return FALSE;
+    const std::filesystem::path folder = std::filesystem::path(file).parent_path();
+    std::error_code error;
+    if (m_settingsDir && folder == std::filesystem::path(*m_settingsDir)) std::filesystem::create_directory(folder, error);
+    return std::filesystem::is_directory(folder, error) ? TRUE : FALSE;
 }
 
 BOOL SimWindows::Enable3dControlsStatic() {

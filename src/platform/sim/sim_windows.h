@@ -5,6 +5,8 @@
 //   [x] every WindowServices call logged, in the order the program made it
 //   [x] command line, exe name, Windows / system folders chosen by the test; unset: length 0;
 //       a buffer too small gets the size needed, nothing written (as Windows answers)
+//   [x] the user's settings folder: one the test chose (made by MakeFolderFor when its parent
+//       is there), else the Windows directory itself, as on X11
 //   [x] FindWindowA over top-level windows (a test's and the open dialogs), case of A-Z folded
 //   [x] ClaimSingleInstance: one holder per name (a test claims first to play the other copy)
 //   [x] ShellExecuteA recorded, never run; exit() recorded and thrown as ProcessExit
@@ -63,6 +65,9 @@ public:
     // Unset, they answer length 0.
     void SetWindowsDirectory(std::string path) { m_windowsDir = std::move(path); }
     void SetSystemDirectory(std::string path) { m_systemDir = std::move(path); }
+    // The user's own settings folder, apart from the Windows directory, as on Windows. Unset,
+    // GetSettingsDirectoryA is GetWindowsDirectoryA (its answers and failures).
+    void SetSettingsDirectory(std::string path) { m_settingsDir = std::move(path); }
 
     // ---- set-up: windows ----
     // A top-level window of another program, e.g. a running copy for the single-instance test.
@@ -104,6 +109,8 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    UINT GetSettingsDirectoryA(char* buffer, UINT size) override;
+    BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;
@@ -158,7 +165,7 @@ private:
     // process
     std::string m_commandLine = "velvet-tide";
     std::string m_exeName = "Velvet Tide";
-    std::optional<std::string> m_windowsDir, m_systemDir;
+    std::optional<std::string> m_windowsDir, m_systemDir, m_settingsDir;
     std::optional<int> m_exitCode;
     std::vector<ShellExecuteRecord> m_shellExecutes;
 

@@ -3,17 +3,43 @@
 #include "platform/common/frame_pacing.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_frame_clock.h"
+#include "platform/win32/win32_mode_watcher.h"
 
 namespace vt {
 
 using win32::FromWin;
 using win32::ToWin;
 
-// The run state of the display: the pacing of frames onto the screen.
+// The run state of the display: the pacing of frames onto the screen, and the watcher that
+// gives the desktop's mode back should the program die switched.
 struct Win32Display::State {
     Win32FrameClock clock;
     FramePacer pacer;
     bool pacing = true;
+    Win32ModeWatcher watcher;
+    // The mode in force at the first switch: the one a watcher puts back.
+    bool knowsDesktop = false;
+    WatchedMode desktop;
+
+    // Away from the desktop's mode only with a watcher that knows it (should one not start,
+    // the switch goes ahead unwatched); it hears of the mode before it is put on, so that even
+    // a death in the middle of the switch is covered.
+    void BeforeSwitch(const ::DEVMODEA* mode) {
+        if (!knowsDesktop) knowsDesktop = CurrentDisplayMode(desktop);
+        if (!knowsDesktop || mode == nullptr) return;  // none: the system's own, the desktop's
+        WatchedMode target = desktop;
+        if (mode->dmFields & DM_PELSWIDTH) target.width = mode->dmPelsWidth;
+        if (mode->dmFields & DM_PELSHEIGHT) target.height = mode->dmPelsHeight;
+        if (mode->dmFields & DM_BITSPERPEL) target.bits = mode->dmBitsPerPel;
+        if (SameDisplayMode(target, desktop)) return;
+        if (watcher.Start(desktop)) watcher.Expect(target);
+    }
+
+    // Back in the desktop's mode: the watcher has nothing left to do.
+    void AfterSwitch() {
+        WatchedMode now;
+        if (watcher.Running() && CurrentDisplayMode(now) && SameDisplayMode(now, desktop)) watcher.Restored();
+    }
 
     // After a mode switch the refresh rate may differ, and the next frame starts afresh.
     void MeasureRefresh() {
@@ -90,8 +116,13 @@ int Win32Display::StretchDIBits(HDC dc, int xDest, int yDest, int destWidth, int
 // ---- display settings ----
 
 LONG Win32Display::ChangeDisplaySettingsA(DEVMODEA* mode, DWORD flags) {
+    State& s = *m_pState;
+    s.BeforeSwitch(ToWin(mode));
     const LONG result = ::ChangeDisplaySettingsA(ToWin(mode), flags);
-    if (result == DISP_CHANGE_SUCCESSFUL) m_pState->MeasureRefresh();
+    if (result == DISP_CHANGE_SUCCESSFUL) {
+        s.MeasureRefresh();
+        s.AfterSwitch();
+    }
     return result;
 }
 

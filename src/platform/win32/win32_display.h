@@ -9,10 +9,13 @@
 //               display DC, and BitBlt from a memory DC onto one, show the frame at the next
 //               refresh period of the mode in force
 //               (dmDisplayFrequency, 60 Hz when it says 0 or 1); AllocFrameBlock answers
-//               nullptr (GDI reads frames from any memory alike, so the heap will do)
+//               nullptr (GDI reads frames from any memory alike, so the heap will do);
+//               a watcher process (win32_mode_watcher.h) started before the first switch
+//               away from the desktop's mode, told each mode put on and the return to the
+//               desktop's, so that the desktop's mode comes back even when the program dies
+//               in another one (Windows keeps a dynamic change after its process has gone)
 //   lacks:      presentation locked to the vertical blank (GDI has none; frames follow the
-//               refresh period, measured on a fine clock); a display mode left switched by a
-//               process that is killed stays switched (Windows' own rule for dynamic changes)
+//               refresh period, measured on a fine clock)
 #pragma once
 
 #include <memory>

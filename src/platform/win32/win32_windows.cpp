@@ -4,8 +4,11 @@
 #include <exception>
 #include <vector>
 
+#include "platform/common/window_answers.h"
 #include "platform/win32/dialog_resource.h"
 #include "platform/win32/win32_api.h"
+
+#include <shlobj.h>
 
 namespace vt {
 
@@ -93,6 +96,19 @@ INT_PTR CALLBACK DialogProc(::HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+// The user's own folder for the settings: the roaming application data of the user the program
+// runs as, which that user may always write (the Windows directory needs an administrator).
+// Empty when the system cannot say where it is.
+std::string UserSettingsFolder() {
+    char appData[MAX_PATH] = {};
+    if (::SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, appData) != S_OK ||
+        appData[0] == 0)
+        return {};
+    std::string folder = appData;
+    if (folder.back() != '\\') folder += '\\';
+    return folder + "Velvet Tide";
+}
+
 }  // namespace
 
 Win32Windows::Win32Windows() : m_pState(std::make_unique<State>()) {
@@ -129,6 +145,31 @@ UINT Win32Windows::GetSystemDirectoryA(char* buffer, UINT size) {
 
 UINT Win32Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
     return ::GetWindowsDirectoryA(buffer, size);
+}
+
+UINT Win32Windows::GetSettingsDirectoryA(char* buffer, UINT size) {
+    const std::string folder = UserSettingsFolder();
+    if (folder.empty()) {
+        if (buffer && size > 0) buffer[0] = 0;
+        return 0;
+    }
+    return AnswerPath(folder, buffer, size);
+}
+
+// The system's own directories are always there; the user's settings folder is made here, one
+// level (its parent, the application data folder, is the system's).
+BOOL Win32Windows::MakeFolderFor(const char* file) {
+    if (file == nullptr) return FALSE;
+    const std::string folder = UserSettingsFolder();
+    const std::string path = file;
+    const bool settings = !folder.empty() && path.size() > folder.size() && path[folder.size()] == '\\' &&
+                          ::CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, path.c_str(),
+                                           static_cast<int>(folder.size()), folder.c_str(),
+                                           static_cast<int>(folder.size())) == CSTR_EQUAL;
+    if (!settings) return TRUE;
+    if (::CreateDirectoryA(folder.c_str(), nullptr)) return TRUE;
+    const ::DWORD attributes = ::GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) ? TRUE : FALSE;
 }
 
 BOOL Win32Windows::Enable3dControlsStatic() { return TRUE; }

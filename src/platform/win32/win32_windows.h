@@ -3,7 +3,10 @@
 // (dialog_resource.h) by DialogBoxIndirectParamA.
 //
 //   implements: GetCommandLineA, the executable's name (GetModuleFileNameA without folder and
-//               extension), GetSystemDirectoryA, GetWindowsDirectoryA, FindWindowA, the
+//               extension), GetSystemDirectoryA, GetWindowsDirectoryA, the user's settings
+//               folder "%APPDATA%\Velvet Tide" (the known folder, SHGetFolderPathA; made
+//               by MakeFolderFor, one level, never on reading; the system's directories
+//               exist, so it makes nothing else), FindWindowA, the
 //               single-instance lock (a named mutex held until the process ends),
 //               ShellExecuteA, exit; modal dialogs with WM_INITDIALOG, WM_COMMAND (Enter,
 //               Escape and the close box as the system sends them), WM_PAINT and
@@ -37,6 +40,8 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    UINT GetSettingsDirectoryA(char* buffer, UINT size) override;
+    BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 extern char** environ;
 
@@ -111,6 +112,26 @@ std::string XdgFolder(const char* variable, const char* fallback) {
     std::string folder = OurFolderIn(base);
     if (!MakeDirectories(base, 0700) || !MakeDirectories(folder, 0755)) return {};
     return folder;
+}
+
+bool CouldBeFolder(const std::string& folder) {
+    if (folder.empty() || folder[0] != '/') return false;
+    for (size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
+        struct stat info {};
+        if (stat(folder.substr(0, slash).c_str(), &info) != 0) return errno == ENOENT;  // the rest can be made
+        if (!S_ISDIR(info.st_mode)) return false;
+        if (slash == std::string::npos) return true;
+    }
+}
+
+bool MakeFolderFor(const std::string& file) {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string folder = file.substr(0, slash);
+    for (const auto& [variable, fallback] : {std::pair{"XDG_CONFIG_HOME", "/.config"}, std::pair{"XDG_DATA_HOME", "/.local/share"}}) {
+        if (folder == XdgFolderPath(variable, fallback)) return !XdgFolder(variable, fallback).empty();
+    }
+    return IsDirectory(folder);
 }
 
 pid_t StartBrowser(const char* address) {

@@ -6,8 +6,8 @@
 //               Windows start-up code reads it back; the name from the running file (through
 //               a link or a relative path, or replaced while it runs) without folder and
 //               extension; $XDG_CONFIG_HOME / $XDG_DATA_HOME (absolute values only, else under
-//               $HOME or the password entry's home) with our folder in them, made on demand
-//               (the base private); xdg-open started with posix_spawnp (no shell, default
+//               $HOME or the password entry's home) with our folder in them, made only for a
+//               file about to be written there (the base private); xdg-open started with posix_spawnp (no shell, default
 //               signals, a session of its own) and reaped without blocking
 //   lacks:      argv[0] is used only when /proc cannot name the running file; folders other
 //               than the two the program asks for
@@ -38,6 +38,13 @@ std::string ExeNameOf(const std::string& path);
 std::string XdgFolder(const char* variable, const char* fallback);
 // The same folder's path, made or not: for a reader, which must leave the disk alone.
 std::string XdgFolderPath(const char* variable, const char* fallback);
+// Whether `folder` is there or could be made: no part of it that exists is anything but a
+// folder. Looks only; makes nothing.
+bool CouldBeFolder(const std::string& folder);
+// Makes the folder `file` goes into when it is one of our two (XDG_CONFIG_HOME's and
+// XDG_DATA_HOME's, as XdgFolder makes them); true when that folder is there now. Any other
+// folder is never made, only looked at.
+bool MakeFolderFor(const std::string& file);
 
 // Starts `xdg-open address` (never through a shell; an address that looks like an option is
 // refused). The child's id, or -1.

@@ -23,6 +23,7 @@
 #include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_process.h"
 #include "platform/x11/x11_session.h"
+#include "platform/x11/x11_toolkit_options.h"
 #include "platform/x11/x11_window_manager.h"
 
 namespace vt {
@@ -59,6 +60,7 @@ bool IsSystemKey(const XKeyEvent& key, KeySym symbol) {
 
 X11Windows::X11Windows(Display* display, int argc, char** argv)
     : m_pDisplay(display), m_pFullScreen(std::make_unique<X11FullScreen>(display)) {
+    PresetToolkitOptions();  // before any window: FLTK would read and write its own files
     m_strExePath = RunningFile(argc > 0 ? argv[0] : nullptr);
     m_strCommandLine = QuoteArgument(m_strExePath);
     for (int i = 1; i < argc; ++i) m_strCommandLine += ' ' + QuoteArgument(argv[i]);
@@ -84,14 +86,25 @@ UINT X11Windows::GetWindowsDirectoryA(char* buffer, UINT size) {
     return XdgDirectory("XDG_CONFIG_HOME", "/.config", buffer, size);
 }
 
+// The Windows directory stands for the user's own folder here already: one place to read and
+// save, as before.
+UINT X11Windows::GetSettingsDirectoryA(char* buffer, UINT size) {
+    return GetWindowsDirectoryA(buffer, size);
+}
+
 // A buffer too small is answered with the size needed, as Windows answers it; a folder that
-// cannot be made with 0 and an empty buffer.
+// cannot be made with 0 and an empty buffer. Only named here: it is made when a file is
+// written into it (MakeFolderFor), so a start that only reads leaves no empty folder.
 UINT X11Windows::XdgDirectory(const char* variable, const char* fallback, char* buffer,
                               UINT size) {
-    const std::string folder = XdgFolder(variable, fallback);
-    if (!folder.empty()) return AnswerPath(folder, buffer, size);
+    const std::string folder = XdgFolderPath(variable, fallback);
+    if (CouldBeFolder(folder)) return AnswerPath(folder, buffer, size);
     if (buffer && size > 0) buffer[0] = 0;
     return 0;
+}
+
+BOOL X11Windows::MakeFolderFor(const char* file) {
+    return file != nullptr && vt::MakeFolderFor(file) ? TRUE : FALSE;
 }
 
 BOOL X11Windows::Enable3dControlsStatic() { return TRUE; }

@@ -4,8 +4,9 @@
 // x11_dialogs (FLTK dialogs), x11_message_box, x11_full_screen (a run), x11_window_manager.
 //
 //   implements: command line and executable name from the running file; Windows/system
-//               directories (XDG config/data, made on demand; a short buffer is told the size
-//               needed); FindWindowA over top-level windows and window-manager frames, case
+//               directories (XDG config/data, named at once and made by MakeFolderFor only
+//               for a file about to be written; a short buffer is told the size needed); the
+//               settings folder is the Windows directory, the user's own already; FindWindowA over top-level windows and window-manager frames, case
 //               folded; ClaimSingleInstance (a selection the server arbitrates,
 //               x11_instance_lock); ShellExecuteA (xdg-open, no shell); exit (flushes X first); modal
 //               dialogs with nested modals and posted messages; message boxes; SetWindowPos
@@ -14,7 +15,8 @@
 //               EndPaint; hidden pointer with keyboard/pointer grabs; GetCursorPos; PeekMessageA
 //               for key presses (Alt chords and F10 count as system keys; a quit signal or an
 //               X error during a run counts as a key, so the run ends through its own
-//               clean-up); GetTickCount (CLOCK_MONOTONIC, wrapping); icon 128
+//               clean-up); GetTickCount (CLOCK_MONOTONIC, wrapping); icon 128; FLTK's options
+//               preset so it never touches its preference files (x11_toolkit_options)
 //   lacks:      WM_ICONERASEBKGND and WM_QUERYDRAGICON do nothing (the window manager draws
 //               iconified windows, not us); under a window manager GetWindowRect is the client
 //               area without the manager's frame; messages other than key presses are never
@@ -54,6 +56,8 @@ public:
     std::string GetExeName() override;
     UINT GetSystemDirectoryA(char* buffer, UINT size) override;
     UINT GetWindowsDirectoryA(char* buffer, UINT size) override;
+    UINT GetSettingsDirectoryA(char* buffer, UINT size) override;
+    BOOL MakeFolderFor(const char* file) override;
     BOOL Enable3dControlsStatic() override;
     HWND FindWindowA(const char* className, const char* title) override;
     BOOL ClaimSingleInstance(const char* name) override;

@@ -1,7 +1,7 @@
 // The configuration dialog and the installer of Velvet Tide.scr under Wine, driven from the
 // keyboard as a user would (the focus starts on the first control with a tab stop: OK in the
-// configuration dialog, Accept in the installer's): OK saves tide2.ini into the Windows
-// directory, Cancel and Escape save nothing, the interlock's message box shows; the installer
+// configuration dialog, Accept in the installer's): OK saves tide2.ini into the user's
+// settings folder and nothing into the Windows directory, Cancel and Escape save nothing, the interlock's message box shows; the installer
 // copies itself into the system directory, or says why it could not.
 #include "wine_fixture.h"
 
@@ -28,13 +28,16 @@ protected:
     }
 };
 
-TEST_F(WineDialog, OkWritesTheDefaultsIntoTheWindowsDirectory) {
+// Even where the Windows directory could be written (Wine's, here), OK saves only into the
+// user's folder, which it makes.
+TEST_F(WineDialog, OkWritesTheDefaultsIntoTheUsersFolder) {
     Process program;
     const Window dialog = OpenDialog(program);
     ASSERT_NE(dialog, None);
     ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, {"Return"}));
     EXPECT_EQ(ExpectExit(program, "OK"), 0);
-    EXPECT_EQ(ReadFile(SettingsFile()), SettingsBytes(kDefaultSettings));
+    EXPECT_EQ(ReadFile(UserSettingsFile()), SettingsBytes(kDefaultSettings));
+    EXPECT_FALSE(fs::exists(WindowsSettingsFile()));
 }
 
 TEST_F(WineDialog, CancelAndEscapeWriteNothing) {
@@ -52,7 +55,8 @@ TEST_F(WineDialog, CancelAndEscapeWriteNothing) {
         ASSERT_NE(dialog, None);
         ASSERT_NO_FATAL_FAILURE(PressKeys(dialog, c.keys));
         EXPECT_EQ(ExpectExit(program, c.name), 0);
-        EXPECT_FALSE(fs::exists(SettingsFile()));
+        EXPECT_FALSE(fs::exists(UserSettingsFile()));
+        EXPECT_FALSE(fs::exists(WindowsSettingsFile()));
     }
 }
 

@@ -49,17 +49,21 @@ TEST_P(WineSaver, KeyEndsItScreenComesBack) { ExpectRunEndsBy(EndBy::KEY_PRESS);
 INSTANTIATE_TEST_SUITE_P(Screens, WineSaver, ::testing::Values(16, 24), DepthName);
 
 // With "Don't resize screen" off the run asks for 640x480: with the mode helper's modes
-// there, Wine switches the X screen and switches it back when the run ends.
+// there, Wine switches the X screen and switches it back when the run ends. A watcher (a
+// second process of the program) keeps an eye on the switched run, and a normal end leaves
+// none behind. (The settings come from the Windows directory: the user has none.)
 TEST_F(WineDesktopTest, TheRunSwitchesTo640x480AndBack) {
     ASSERT_NO_FATAL_FAILURE(StartWine(800, 600, 24));
     ModeHelper modes(Server().Name());
     ASSERT_TRUE(modes.Ready()) << "vt-test-add-modes did not add the modes (" << AddModesPath() << ")";
     SettingsRecord settings = kDefaultSettings;
     settings[8] = 0;  // flags: no "Don't resize screen"
-    WriteFile(SettingsFile(), SettingsBytes(settings));
+    WriteFile(WindowsSettingsFile(), SettingsBytes(settings));
     Process program = StartScr({"/s"});
     EXPECT_TRUE(WaitUntil([&] { return Server().RootSize() == std::make_pair(640, 480); }, kScreenTimeout))
         << "the screen was not switched to 640x480";
+    EXPECT_TRUE(WaitUntil([&] { return ScrProcesses().size() == 2; }, kWindowTimeout))
+        << "no watcher beside the switched run";
     // Moving plasma on the smaller screen (two different pictures: the wallpaper stands still),
     // so the run has taken the pointer's place before it moves.
     std::optional<ScreenPicture> last;
@@ -72,6 +76,7 @@ TEST_F(WineDesktopTest, TheRunSwitchesTo640x480AndBack) {
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
     EXPECT_TRUE(WaitUntil([&] { return Server().RootSize() == std::make_pair(800, 600); }, kScreenTimeout))
         << "the screen did not come back to 800x600";
+    EXPECT_TRUE(WaitUntil([&] { return ScrProcesses().empty(); }, kExitTimeout)) << "the watcher goes on running";
 }
 
 }  // namespace

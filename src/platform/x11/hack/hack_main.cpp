@@ -22,6 +22,7 @@
 #include "platform/x11/hack/hack_options.h"
 #include "platform/x11/hack/hack_painter.h"
 #include "platform/x11/hack/hack_window.h"
+#include "platform/x11/hack/xscreensaver_file.h"
 #include "platform/x11/x11_process.h"
 #include "settings/settings_file.h"
 #if VT_WAYLAND
@@ -127,6 +128,15 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::fputs(VersionText(), stdout);
+        return 0;
+    }
+    if (options.addToList || options.removeFromList) {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home) return Complain("HOME is not set: no ~/.xscreensaver to edit", EXIT_BAD_INPUT);
+        const ListFileResult r = EditXScreenSaverFile(std::string(home) + "/.xscreensaver", XSCREENSAVER_DEFAULTS,
+                                                      options.addToList ? ListAction::Add : ListAction::Remove, options.only);
+        if (r.exitCode != 0) return Complain(r.message, r.exitCode);
+        std::printf("velvettide: %s\n", r.message.c_str());
         return 0;
     }
 

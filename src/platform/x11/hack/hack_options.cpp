@@ -58,6 +58,18 @@ const SwitchOption* FindSwitch(const std::string& name) {
     return nullptr;
 }
 
+// The list edits draw nothing, so they take none of the drawing options.
+bool ListOptionsFit(const HackOptions& o, std::string& error) {
+    if (o.addToList && o.removeFromList)
+        return error = "--add-to-xscreensaver and --remove-from-xscreensaver: use one", false;
+    if (o.only && !o.addToList) return error = "--only goes with --add-to-xscreensaver", false;
+    const bool drawing = o.target != Target::Default || !o.positions.empty() || o.flagsOn || o.flagsOff || o.fps;
+    if ((o.addToList || o.removeFromList) && drawing)
+        return error = std::string(o.addToList ? "--add-to-xscreensaver" : "--remove-from-xscreensaver") +
+                       " takes no drawing option", false;
+    return true;
+}
+
 }  // namespace
 
 const std::vector<SliderOption>& SliderOptions() {
@@ -135,6 +147,9 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             if (!id) return error = "-window-id needs a window id (decimal or 0x hex), got '" + text + "'", false;
             out.target = Target::WindowId;
             out.windowId = *id;
+        } else if (name == "add-to-xscreensaver" || name == "remove-from-xscreensaver" || name == "only") {
+            if (!noValue()) return false;
+            (name == "only" ? out.only : name[0] == 'a' ? out.addToList : out.removeFromList) = true;
         } else if (name == "fps") {
             if (!noValue()) return false;
             out.fps = true;
@@ -156,7 +171,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
             return error = "unknown option '" + args[i] + "'", false;
         }
     }
-    return true;
+    return ListOptionsFit(out, error);
 }
 
 SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& options) {
@@ -176,6 +191,7 @@ SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& option
 std::string UsageText() {
     std::string text =
         "usage: velvettide [-root | --background | -window-id ID] [options]\n"
+        "       velvettide --add-to-xscreensaver [--only] | --remove-from-xscreensaver\n"
         "       velvettide --help | --version\n"
         "Draws the Velvet Tide plasma for XScreenSaver: on the root window (-root; the\n"
         "window $XSCREENSAVER_WINDOW names stands in for it when set), into the window ID\n"
@@ -193,6 +209,8 @@ std::string UsageText() {
     for (const SwitchOption& s : SwitchOptions())
         text += Padded("  -" + std::string(s.name) + ", -no-" + s.name, 36) + s.label + "\n";
     text += Padded("  -fps", 36) + "keeps the frame rate shown\n";
+    text += "--add-to-xscreensaver puts \"Velvet Tide\" into the daemon's list, ~/.xscreensaver\n"
+            "(--only: as the one it runs); --remove-from-xscreensaver takes it out again.\n";
     return text;
 }
 

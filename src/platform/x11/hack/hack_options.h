@@ -53,6 +53,11 @@ struct HackOptions {
     bool fps = false;
     bool help = false;
     bool version = false;
+    // --add-to-xscreensaver [--only], --remove-from-xscreensaver: edit the daemon's list
+    // instead of drawing.
+    bool addToList = false;
+    bool removeFromList = false;
+    bool only = false;
 };
 
 // Parses the arguments after the program's name. Each option may have one dash or two, and a

@@ -49,7 +49,7 @@ TEST(HackPainter, EveryBufferWhollyDrawnAsTheyTakeTurns) {
     }
 }
 
-TEST(FrameRateText, ShownAsTheSaverShowsIt) {
+TEST(FrameRateLabel, ShownAsTheSaverShowsIt) {
     constexpr int64_t MS = 1000000;
     struct Case {
         bool always;
@@ -63,7 +63,7 @@ TEST(FrameRateText, ShownAsTheSaverShowsIt) {
         {true, {0, 500, 999, 1000, 1500, 9000}, {false, false, false, true, true, true}},
     };
     for (const Case& c : cases) {
-        FrameRateText rate(c.always);
+        FrameRateLabel rate(c.always);
         for (size_t i = 0; i < c.framesMs.size(); ++i) {
             const std::string text = rate.OnFrame(1234567 + c.framesMs[i] * MS);
             EXPECT_EQ(!text.empty(), c.shown[i]) << "frame at " << c.framesMs[i] << " ms, always " << c.always;
@@ -73,7 +73,7 @@ TEST(FrameRateText, ShownAsTheSaverShowsIt) {
         }
     }
     // The figure: the frames so far, this one included, over the time since the first.
-    FrameRateText rate(false);
+    FrameRateLabel rate(false);
     for (int i = 0; i <= 250; ++i) rate.OnFrame(i * 20 * MS + 1);  // 50 a second up to 5.0 s
     EXPECT_EQ(rate.OnFrame(5020 * MS + 1), "50.20 FPS");  // 252 frames in 5.02 s
 }

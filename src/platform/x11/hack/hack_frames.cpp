@@ -13,8 +13,6 @@ namespace vt::hack {
 
 namespace {
 
-constexpr int64_t NS_PER_MS = 1000000;
-
 // The layout the engine's frame buffer holds its pixels in.
 PixelLayout LayoutOfBuffer(const FrameBuffer& buffer) { return DescribeDib(buffer.m_bmi).layout; }
 
@@ -34,8 +32,8 @@ HackFrames::HackFrames(Display* display, Window window, Visual* visual, int dept
     : m_pDisplay(display),
       m_window(window),
       m_settings(settings),
-      m_bAlwaysShowRate(alwaysShowRate),
-      m_surface(display, window, visual, depth) {
+      m_surface(display, window, visual, depth),
+      m_rate(alwaysShowRate) {
     m_nBufferDepth = BufferDepthForLayout(m_surface.Layout());
     // A converter from the buffer's layout, which only the depth decides.
     FrameBuffer probe(1, 1, m_nBufferDepth, 1);
@@ -88,28 +86,11 @@ bool HackFrames::Show(int width, int height) {
     return true;
 }
 
-// As the saver: the figure of the first frame inside the sixth second, shown until the
-// seventh; with -fps the figure of each second, all along.
 void HackFrames::DrawRate(int height) {
-    const int64_t now = m_clock.NowNs();
-    if (m_nFrames++ == 0) m_nStartNs = m_nRateSinceNs = now;
-    ++m_nRateFrames;
-    const int64_t elapsedMs = (now - m_nStartNs) / NS_PER_MS;
-    if (m_bAlwaysShowRate) {
-        const int64_t sinceMs = (now - m_nRateSinceNs) / NS_PER_MS;
-        if (sinceMs >= 1000) {
-            m_strRate = FrameRateText(m_nRateFrames * 1000.0 / sinceMs);
-            m_nRateSinceNs = now;
-            m_nRateFrames = 0;
-        }
-    } else if (InFrameRateSecond(elapsedMs)) {
-        if (m_strRate.empty()) m_strRate = FrameRateText(m_nFrames * 1000.0 / elapsedMs);
-    } else {
-        return;
-    }
-    if (m_strRate.empty()) return;
-    XDrawString(m_pDisplay, m_window, m_gc, 10, height - 30 + m_nFontAscent, m_strRate.c_str(),
-                static_cast<int>(m_strRate.size()));
+    const std::string& rate = m_rate.OnFrame(m_clock.NowNs());
+    if (rate.empty()) return;
+    XDrawString(m_pDisplay, m_window, m_gc, 10, height - 30 + m_nFontAscent, rate.c_str(),
+                static_cast<int>(rate.size()));
     XFlush(m_pDisplay);
 }
 

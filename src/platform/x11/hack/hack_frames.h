@@ -16,13 +16,13 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "display/frame_buffer.h"
 #include "platform/common/frame_pacing.h"
 #include "platform/x11/hack/hack_surface.h"
 #include "platform/x11/x11_monotonic_clock.h"
 #include "render/plasma_engine.h"
+#include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
 
 namespace vt::hack {
@@ -54,7 +54,6 @@ private:
     Display* m_pDisplay;
     Window m_window;
     SaverSettings m_settings;
-    bool m_bAlwaysShowRate;
     // Before the buffer: its pixels may live in the surface's blocks.
     HackSurface m_surface;
     bool m_bUsable = false;
@@ -64,12 +63,8 @@ private:
     std::unique_ptr<PlasmaEngine> m_pEngine;
     FramePacer m_pacer;
     MonotonicClock m_clock;
-    // The frame-rate text: counted from the first frame, shown as the saver shows it.
-    int64_t m_nStartNs = 0;
-    int64_t m_nRateSinceNs = 0;
-    int32_t m_nFrames = 0;
-    int32_t m_nRateFrames = 0;
-    std::string m_strRate;
+    // When the frame-rate text shows, as in the Wayland painter.
+    FrameRateLabel m_rate;
     int m_nFontAscent = 0;
 };
 

@@ -2,7 +2,6 @@
 #include "platform/x11/hack/hack_painter.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 #include "render/tick_source.h"
@@ -11,7 +10,6 @@ namespace vt::hack {
 
 namespace {
 
-constexpr int64_t NS_PER_MS = 1000000;
 constexpr uint32_t WHITE = 0x00FFFFFF;  // the saver's text colour
 // The face: 5x7 cells, each row's bits from 0x10 (left) to 0x01, drawn twice as large.
 constexpr int GLYPH_ROWS = 7, GLYPH_COLUMNS = 5, GLYPH_ZOOM = 2, GLYPH_ADVANCE = 12;
@@ -41,31 +39,6 @@ int64_t NowNs() {
 }
 
 }  // namespace
-
-const std::string& FrameRateText::OnFrame(int64_t now) {
-    if (m_nFrames++ == 0) m_nStartNs = m_nRateSinceNs = now;
-    ++m_nRateFrames;
-    const int64_t elapsedMs = (now - m_nStartNs) / NS_PER_MS;
-    char text[64];
-    if (m_bAlways) {
-        const int64_t sinceMs = (now - m_nRateSinceNs) / NS_PER_MS;
-        if (sinceMs >= 1000) {
-            std::snprintf(text, sizeof text, "%4.2f FPS", m_nRateFrames * 1000.0 / sinceMs);
-            m_strRate = text;
-            m_nRateSinceNs = now;
-            m_nRateFrames = 0;
-        }
-        return m_strRate;
-    }
-    if (elapsedMs > 5000 && elapsedMs < 6000) {
-        if (m_strRate.empty()) {
-            std::snprintf(text, sizeof text, "%4.2f FPS", m_nFrames * 1000.0 / elapsedMs);
-            m_strRate = text;
-        }
-        return m_strRate;
-    }
-    return m_strNone;
-}
 
 void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i) {

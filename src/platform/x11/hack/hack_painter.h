@@ -16,28 +16,10 @@
 
 #include "display/frame_buffer.h"
 #include "render/plasma_engine.h"
+#include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
 
 namespace vt::hack {
-
-// The frame-rate text as the saver shows it: counted from the first frame, the figure of the
-// first frame inside the sixth second shown until the seventh; with `always`, the figure of
-// each second, all along. Given the time of each frame, it says what to show then.
-class FrameRateText {
-public:
-    explicit FrameRateText(bool always) : m_bAlways(always) {}
-    // The text to show with a frame shown at `nowNs` (empty: none).
-    const std::string& OnFrame(int64_t nowNs);
-
-private:
-    bool m_bAlways;
-    int64_t m_nStartNs = 0;
-    int64_t m_nRateSinceNs = 0;
-    int32_t m_nFrames = 0;
-    int32_t m_nRateFrames = 0;
-    std::string m_strRate;
-    std::string m_strNone;
-};
 
 // Writes `text` (digits, '.', ' ', 'F', 'P', 'S'; others as blanks) in white into a 32-bit
 // picture, its top left corner at (x, y), clipped to the picture. Each glyph is 10x14
@@ -56,7 +38,7 @@ private:
     SaverSettings m_settings;
     FrameBuffer m_frame;
     PlasmaEngine m_engine;
-    FrameRateText m_rate;
+    FrameRateLabel m_rate;
     // Which half of the rows this painter's last low-quality frame drew (its own: with one
     // painter per output, the process's parity alone would give one output the same half
     // every time).

@@ -16,7 +16,7 @@ namespace vt {
 namespace {
 
 using plasma_rows::RowKernel;
-using test::GuardedPixels;
+using test::Drawing;
 
 constexpr int32_t LQ = SETTINGS_LOW_QUALITY;
 constexpr int32_t FR = SETTINGS_FRACTAL;
@@ -32,15 +32,6 @@ std::vector<const RowKernel*> KernelsUnderTest() {
     return kernels;
 }
 
-// One engine drawing into its own guarded buffer with a given kernel.
-struct Drawing {
-    FrameBuffer fb;
-    GuardedPixels pixels;
-    std::unique_ptr<PlasmaEngine> engine = test::NewEngine();
-
-    Drawing(int w, int h, int depth, size_t bytes) : fb(w, h, depth, 1), pixels(fb, bytes) {}
-};
-
 // A colour sine outside 0..510 here and there, which every kernel must clamp alike.
 void SpoilColourSine(PlasmaState& s) {
     for (int i = 0; i < 1024; i += 37) s.m_nColourSine[i] = (i % 2) ? -5 - i : 600 + i;
@@ -48,21 +39,7 @@ void SpoilColourSine(PlasmaState& s) {
     s.m_nColourSine[512] = INT32_MAX;
 }
 
-class PlasmaKernels : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_bSavedParity = g_bFrameParity;
-        m_nSavedRand = SaverRandState();
-    }
-    void TearDown() override {
-        g_bFrameParity = m_bSavedParity;
-        SetSaverRandState(m_nSavedRand);
-    }
-
-private:
-    bool m_bSavedParity = false;
-    uint32_t m_nSavedRand = 0;
-};
+class PlasmaKernels : public test::EngineGlobalsKept {};
 
 // Three calls each (both parities of the low-quality switch), from engines set up alike; a
 // spoilt colour sine on top of the default record.

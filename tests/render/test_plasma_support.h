@@ -1,8 +1,11 @@
 // Helpers for the renderer's tests: a reference generator that can be stepped backwards, a
-// heap-held engine set up on a scripted clock, buffers with guard bytes, and a slow reference
+// heap-held engine set up on a scripted clock, buffers with guard bytes, an engine drawing into
+// its own guarded buffer, a fixture that keeps the engine's process-wide state, and a slow reference
 // frame written straight from the drawing rules (products instead of running sums, 64-bit
 // arithmetic wrapped at the end), to compare DrawFrame against pixel for pixel.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -110,6 +113,33 @@ private:
     uint8_t* m_pOld;
     size_t m_bytes;
     std::vector<uint8_t> m_store;
+};
+
+// One engine drawing into its own guarded buffer (w x h at `depth`, `bytes` of pixels).
+struct Drawing {
+    FrameBuffer fb;
+    GuardedPixels pixels;
+    std::unique_ptr<PlasmaEngine> engine = NewEngine();
+
+    Drawing(int w, int h, int depth, size_t bytes) : fb(w, h, depth, 1), pixels(fb, bytes) {}
+};
+
+// The frame parity and the random generator are process-wide: a test that draws puts them
+// back as it found them.
+class EngineGlobalsKept : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_bSavedParity = g_bFrameParity;
+        m_nSavedRand = SaverRandState();
+    }
+    void TearDown() override {
+        g_bFrameParity = m_bSavedParity;
+        SetSaverRandState(m_nSavedRand);
+    }
+
+private:
+    bool m_bSavedParity = false;
+    uint32_t m_nSavedRand = 0;
 };
 
 // ---- The reference frame --------------------------------------------------------------------

@@ -18,31 +18,10 @@ namespace {
 
 using plasma_rows::RowKernel;
 using plasma_rows::RowSplit;
+using test::Drawing;
 using test::GuardedPixels;
 
-struct Drawing {
-    FrameBuffer fb;
-    GuardedPixels pixels;
-    std::unique_ptr<PlasmaEngine> engine = test::NewEngine();
-
-    Drawing(int w, int h, int depth, size_t bytes) : fb(w, h, depth, 1), pixels(fb, bytes) {}
-};
-
-class PlasmaThreads : public ::testing::Test {
-protected:
-    void SetUp() override {
-        m_bSavedParity = g_bFrameParity;
-        m_nSavedRand = SaverRandState();
-    }
-    void TearDown() override {
-        g_bFrameParity = m_bSavedParity;
-        SetSaverRandState(m_nSavedRand);
-    }
-
-private:
-    bool m_bSavedParity = false;
-    uint32_t m_nSavedRand = 0;
-};
+class PlasmaThreads : public test::EngineGlobalsKept {};
 
 // Four calls each (both halves of the low-quality switch twice), on the scalar kernel and on
 // the chosen one. One engine per split draws every case, each case from a fresh set-up: its

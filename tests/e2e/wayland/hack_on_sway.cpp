@@ -51,6 +51,17 @@ bool PutWallpaper(SwaySession& sway, const std::vector<std::string>& outputs) {
     return true;
 }
 
+std::vector<ScreenPicture> WallpaperPictures(SwaySession& sway, const std::vector<std::string>& outputs) {
+    if (!PutWallpaper(sway, outputs)) return {};
+    std::vector<ScreenPicture> pictures;
+    for (const std::string& output : outputs) {
+        std::optional<ScreenPicture> picture = sway.Capture(output);
+        if (!picture) return {};
+        pictures.push_back(std::move(*picture));
+    }
+    return pictures;
+}
+
 std::optional<ScreenPicture> StillCapture(SwaySession& sway, const std::string& output) {
     std::optional<ScreenPicture> previous, still;
     WaitUntil([&] {
@@ -80,6 +91,16 @@ std::string PlasmaProblems(const ScreenPicture& picture, int width, int height, 
     const double kept = ShareOfEqualPixels(picture, before);
     if (kept > 0.01) problems += std::to_string(kept * 100) + "% of the pixels as before; ";
     return problems;
+}
+
+std::string WaitForPlasma(SwaySession& sway, const std::string& output, int width, int height,
+                          const ScreenPicture& before) {
+    std::string problems = "no picture";
+    const auto found = sway.WaitForCapture(output, [&](const ScreenPicture& p) {
+        problems = PlasmaProblems(p, width, height, before);
+        return problems.empty();
+    });
+    return found ? std::string() : output + ": " + problems;
 }
 
 double ShareOfEqualNeighbours(const ScreenPicture& p, bool odd) {

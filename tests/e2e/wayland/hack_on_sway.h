@@ -25,6 +25,10 @@ Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vect
 // once every one shows it.
 bool PutWallpaper(SwaySession& sway, const std::vector<std::string>& outputs);
 
+// PutWallpaper on `outputs`, then a picture of each, in their order: what "as before" is
+// compared with. Empty when the wallpaper does not show or a picture cannot be had.
+std::vector<ScreenPicture> WallpaperPictures(SwaySession& sway, const std::vector<std::string>& outputs);
+
 // A picture of `output` once it holds still (two captures in a row alike): right after sway
 // starts, its first frame may not be drawn yet.
 std::optional<ScreenPicture> StillCapture(SwaySession& sway, const std::string& output);
@@ -36,6 +40,11 @@ double ShareOfEqualPixels(const ScreenPicture& a, const ScreenPicture& b);
 // `height` output that showed `before`: its size, a dither where a 32-bit frame has none, too
 // few colours, pixels left as they were. Empty when nothing is.
 std::string PlasmaProblems(const ScreenPicture& picture, int width, int height, const ScreenPicture& before);
+
+// Waits for the plasma over all of `output` at width x height (PlasmaProblems against
+// `before`): empty once it shows, else the output and the problem seen last.
+std::string WaitForPlasma(SwaySession& sway, const std::string& output, int width, int height,
+                          const ScreenPicture& before);
 
 // Share of the pixel pairs (x, x+1) starting at columns of parity `odd` that are equal: a
 // picture drawn at half size and doubled by the compositor has every pair from an even column

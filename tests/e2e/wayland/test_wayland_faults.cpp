@@ -9,24 +9,22 @@
 namespace vt::e2e {
 namespace {
 
-// Waits for the plasma over all of `output` at width x height.
-std::string WaitForPlasma(SwaySession& sway, const std::string& output, int width, int height,
-                          const ScreenPicture& before) {
-    std::string problems = "no picture";
-    const auto found = sway.WaitForCapture(output, [&](const ScreenPicture& p) {
-        problems = PlasmaProblems(p, width, height, before);
-        return problems.empty();
-    });
-    return found ? std::string() : output + ": " + problems;
-}
+// velvettide -root on a sway of one 800x600 output, its plasma shown.
+class WaylandFaultsOnRoot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sway.Ok()) << sway.Error();
+        hack = StartHackOnSway(sway, home, {"-root"}, errors);
+        ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, ScreenPicture{}), "");
+    }
 
-TEST(WaylandFaults, CompositorKilledEndsTheRunWithOneAndOneLine) {
-    SwaySession sway({.outputs = {{800, 600}}});
-    ASSERT_TRUE(sway.Ok()) << sway.Error();
+    SwaySession sway{{.outputs = {{800, 600}}}};
     TempHome home;
     const std::string errors = (home.Root() / "stderr").string();
-    Process hack = StartHackOnSway(sway, home, {"-root"}, errors);
-    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, ScreenPicture{}), "");
+    Process hack;
+};
+
+TEST_F(WaylandFaultsOnRoot, CompositorKilledEndsTheRunWithOneAndOneLine) {
     const auto killed = Clock::now();
     sway.Stop(true);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(1));
@@ -35,13 +33,7 @@ TEST(WaylandFaults, CompositorKilledEndsTheRunWithOneAndOneLine) {
     EXPECT_EQ(ReadText(errors), "velvettide: lost the connection to the Wayland compositor\n");
 }
 
-TEST(WaylandFaults, TwoHundredModeChangesInTenSeconds) {
-    SwaySession sway({.outputs = {{800, 600}}});
-    ASSERT_TRUE(sway.Ok()) << sway.Error();
-    TempHome home;
-    const std::string errors = (home.Root() / "stderr").string();
-    Process hack = StartHackOnSway(sway, home, {"-root"}, errors);
-    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, ScreenPicture{}), "");
+TEST_F(WaylandFaultsOnRoot, TwoHundredModeChangesInTenSeconds) {
     const int sizes[][2] = {{640, 480}, {1024, 768}, {720, 400}, {800, 600}, {320, 240}};
     const auto started = Clock::now();
     int accepted = 0;
@@ -61,21 +53,22 @@ TEST(WaylandFaults, TwoHundredModeChangesInTenSeconds) {
 TEST(WaylandFaults, ClientKilledLeavesCompositorAndOutputs) {
     SwaySession sway({.outputs = {{800, 600}, {640, 480}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
-    ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1", "HEADLESS-2"}));
-    const std::optional<ScreenPicture> before1 = sway.Capture("HEADLESS-1"), before2 = sway.Capture("HEADLESS-2");
-    ASSERT_TRUE(before1 && before2);
+    const std::vector<ScreenPicture> before = WallpaperPictures(sway, {"HEADLESS-1", "HEADLESS-2"});
+    ASSERT_EQ(before.size(), 2u);
+    const ScreenPicture& before1 = before[0];
+    const ScreenPicture& before2 = before[1];
     TempHome home;
     Process hack = StartHackOnSway(sway, home, {"-root"}, (home.Root() / "stderr").string());
-    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-2", 640, 480, *before2), "");
+    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-2", 640, 480, before2), "");
     hack.Signal(SIGKILL);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(128 + SIGKILL));
     EXPECT_TRUE(sway.Running());
     EXPECT_EQ(sway.Outputs().size(), 2u);
-    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return p == *before1; }));
-    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-2", [&](const ScreenPicture& p) { return p == *before2; }));
+    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return p == before1; }));
+    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-2", [&](const ScreenPicture& p) { return p == before2; }));
     // And it takes a new client as before.
     Process again = StartHackOnSway(sway, home, {"-root"}, (home.Root() / "stderr2").string());
-    EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, *before1), "");
+    EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, before1), "");
 }
 
 }  // namespace

@@ -267,9 +267,8 @@ TEST(WestonFallback, NoBackgroundWithoutLayerShell) {
 TEST(WaylandIdle, SwayidleStartsRootAfterItsTimeoutAndInputEndsIt) {
     SwaySession sway({.outputs = {{800, 600}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
-    ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1"}));
-    const std::optional<ScreenPicture> before = sway.Capture("HEADLESS-1");
-    ASSERT_TRUE(before);
+    const std::vector<ScreenPicture> before = WallpaperPictures(sway, {"HEADLESS-1"});
+    ASSERT_EQ(before.size(), 1u);
     TempHome home;
     const fs::path code = home.Root() / "code";
     // As a user writes it in sway's config, with the exit code kept for the test.
@@ -278,14 +277,14 @@ TEST(WaylandIdle, SwayidleStartsRootAfterItsTimeoutAndInputEndsIt) {
     Process idle({"swayidle", "-w", "timeout", "2", command}, OptionsWith(sway.ClientEnvironment(), &home));
     std::string problems = "no picture";
     ASSERT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
-        return (problems = PlasmaProblems(p, 800, 600, *before)).empty();
+        return (problems = PlasmaProblems(p, 800, 600, before[0])).empty();
     })) << problems;
     EXPECT_GE(Clock::now() - started, milliseconds{1900}) << "started before 2 s without input";
 
     ASSERT_TRUE(sway.MovePointer(5, 5));
     EXPECT_TRUE(WaitUntil([&] { return ReadText(code.string()) == "0\n"; }, kExitTimeout))
         << "exit code '" << ReadText(code.string()) << "'";
-    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return p == *before; }));
+    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return p == before[0]; }));
 }
 
 }  // namespace

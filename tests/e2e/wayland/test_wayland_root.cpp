@@ -27,13 +27,8 @@ class RootEnds : public ::testing::TestWithParam<Ending> {};
 TEST_P(RootEnds, PlasmaOnEveryOutputThenAsBefore) {
     SwaySession sway({.outputs = kTwoOutputs});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
-    ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1", "HEADLESS-2"}));
-    std::vector<ScreenPicture> before;
-    for (const char* output : {"HEADLESS-1", "HEADLESS-2"}) {
-        std::optional<ScreenPicture> picture = sway.Capture(output);
-        ASSERT_TRUE(picture);
-        before.push_back(*picture);
-    }
+    const std::vector<ScreenPicture> before = WallpaperPictures(sway, {"HEADLESS-1", "HEADLESS-2"});
+    ASSERT_EQ(before.size(), 2u);
 
     TempHome home;
     const std::string errors = (home.Root() / "stderr").string();
@@ -75,28 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
                       Ending{"Sighup", [](SwaySession&, Process& p) { return p.Signal(SIGHUP), true; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Waits for the plasma over all of `output` at width x height; the problem seen last when not.
-std::string WaitForPlasma(SwaySession& sway, const std::string& output, int width, int height,
-                          const ScreenPicture& before) {
-    std::string problems = "no picture";
-    const auto found = sway.WaitForCapture(output, [&](const ScreenPicture& p) {
-        problems = PlasmaProblems(p, width, height, before);
-        return problems.empty();
-    });
-    return found ? std::string() : output + ": " + problems;
-}
-
 TEST(WaylandRoot, OutputsThatComeAndChangeModeAreFollowed) {
     SwaySession sway({.outputs = {{800, 600}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
-    ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1"}));
-    const std::optional<ScreenPicture> before = sway.Capture("HEADLESS-1");
-    ASSERT_TRUE(before);
+    const std::vector<ScreenPicture> before = WallpaperPictures(sway, {"HEADLESS-1"});
+    ASSERT_EQ(before.size(), 1u);
 
     TempHome home;
     const std::string errors = (home.Root() / "stderr").string();
     Process hack = StartHackOnSway(sway, home, {"-root"}, errors);
-    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, *before), "");
+    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 800, 600, before[0]), "");
 
     // An output that comes during the run gets its own surface at its own size.
     const std::optional<std::string> added = sway.CreateOutput(640, 480);

@@ -107,6 +107,23 @@ Process::Options LoggedWithFd(const std::string& logPath, int fd) {
 
 }  // namespace
 
+std::string ReadProcText(const std::string& path) {
+    std::string text;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+    close(fd);
+    return text;
+}
+
+bool ProcessEnded(pid_t pid) {
+    const std::string stat = ReadProcText("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+}
+
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout, milliseconds interval) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

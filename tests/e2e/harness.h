@@ -36,6 +36,13 @@ bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout, mil
 // The full path of `program` found on PATH, or empty.
 std::string FindOnPath(const std::string& program);
 
+// What a /proc file holds; empty or cut short when the process goes while it is read (a
+// stream would throw then).
+std::string ReadProcText(const std::string& path);
+
+// Whether the process has ended (gone, or a zombie not yet reaped by whoever adopted it).
+bool ProcessEnded(pid_t pid);
+
 // A child process. Its environment is the test's own with the given variables replaced.
 class Process {
 public:

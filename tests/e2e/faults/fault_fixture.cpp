@@ -9,29 +9,6 @@
 
 namespace vt::e2e {
 
-namespace {
-
-// What a /proc file holds; empty or cut short when the process goes while it is read (a
-// stream would throw then).
-std::string ReadText(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    close(fd);
-    return text;
-}
-
-}  // namespace
-
-bool ProcessEnded(pid_t pid) {
-    const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
-
 void FaultTest::StartDesktop(int depth) {
     ASSERT_NO_FATAL_FAILURE(StartServer(kDesktopSize.first, kDesktopSize.second, depth));
     m_modes.emplace(Server().Name());
@@ -92,8 +69,8 @@ std::vector<pid_t> FaultTest::Guardians() {
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end) continue;
         const std::string base = std::string("/proc/") + entry->d_name;
-        if (ReadText(base + "/comm") != "vt-guardian\n" || ProcessEnded(static_cast<pid_t>(pid))) continue;
-        const std::string environment = ReadText(base + "/environ");
+        if (ReadProcText(base + "/comm") != "vt-guardian\n" || ProcessEnded(static_cast<pid_t>(pid))) continue;
+        const std::string environment = ReadProcText(base + "/environ");
         for (size_t at = 0; at < environment.size(); at = environment.find('\0', at) + 1) {
             if (environment.compare(at, display.size() + 1, display + '\0') == 0) {
                 found.push_back(static_cast<pid_t>(pid));

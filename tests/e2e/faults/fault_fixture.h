@@ -46,7 +46,4 @@ private:
     std::optional<ModeHelper> m_modes;
 };
 
-// Whether the process has ended (gone, or a zombie not yet reaped by whoever adopted it).
-bool ProcessEnded(pid_t pid);
-
 }  // namespace vt::e2e

@@ -35,30 +35,12 @@ int RunQuietly(const std::vector<std::string>& argv,
     return code ? *code : -1;
 }
 
-// What a /proc file holds; empty or cut short when the process goes while it is read.
-std::string ReadProcText(const std::string& path) {
-    std::string text;
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
-    close(fd);
-    return text;
-}
-
 std::string UserName(uid_t uid) {
     const passwd* entry = getpwuid(uid);
     return entry && entry->pw_name && *entry->pw_name ? entry->pw_name : "user" + std::to_string(uid);
 }
 
 }  // namespace
-
-bool WineProcessEnded(pid_t pid) {
-    const std::string stat = ReadProcText("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
-}
 
 fs::path WineDesktopTest::ScrPath() { return VT_WIN32_PROGRAM; }
 fs::path WineDesktopTest::SetupPath() { return ScrPath().parent_path() / "VelvetTideSetup.exe"; }
@@ -75,7 +57,7 @@ std::vector<pid_t> WineDesktopTest::ScrProcesses() {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         const pid_t pid = static_cast<pid_t>(std::stol(name));
-        if (ReadProcText(entry.path() / "comm") != std::string(kScrProcessName) + "\n" || WineProcessEnded(pid))
+        if (ReadProcText(entry.path() / "comm") != std::string(kScrProcessName) + "\n" || ProcessEnded(pid))
             continue;
         if (('\0' + ReadProcText(entry.path() / "environ")).find('\0' + prefix) != std::string::npos)
             found.push_back(pid);

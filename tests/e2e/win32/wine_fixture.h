@@ -72,7 +72,4 @@ private:
     std::string m_strUser;
 };
 
-// Whether the process has ended (gone, or a zombie not yet reaped by whoever adopted it).
-bool WineProcessEnded(pid_t pid);
-
 }  // namespace vt::e2e

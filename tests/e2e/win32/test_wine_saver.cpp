@@ -66,12 +66,7 @@ TEST_F(WineDesktopTest, TheRunSwitchesTo640x480AndBack) {
         << "no watcher beside the switched run";
     // Moving plasma on the smaller screen (two different pictures: the wallpaper stands still),
     // so the run has taken the pointer's place before it moves.
-    std::optional<ScreenPicture> last;
-    EXPECT_TRUE(WaitForPicture([&](const ScreenPicture& p) {
-        const bool moving = p.width == 640 && last && last->width == 640 && p.raw != last->raw;
-        last = p;
-        return moving;
-    })) << "no moving plasma on the 640x480 screen";
+    EXPECT_TRUE(WaitForMovingPlasma(640)) << "no moving plasma on the 640x480 screen";
     ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
     EXPECT_TRUE(WaitUntil([&] { return Server().RootSize() == std::make_pair(800, 600); }, kScreenTimeout))

@@ -50,6 +50,15 @@ fs::path WineDesktopTest::AppDataDir() {
     return Prefix() / "drive_c" / "users" / m_strUser / "AppData" / "Roaming";
 }
 
+bool WineDesktopTest::WaitForMovingPlasma(int width) {
+    std::optional<ScreenPicture> last;
+    return WaitForPicture([&](const ScreenPicture& p) {
+        const bool moving = p.width == width && last && last->width == width && p.raw != last->raw;
+        last = p;
+        return moving;
+    }).has_value();
+}
+
 std::vector<pid_t> WineDesktopTest::ScrProcesses() {
     std::vector<pid_t> found;
     const std::string prefix = "WINEPREFIX=" + Prefix().string() + '\0';

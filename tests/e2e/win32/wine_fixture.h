@@ -52,6 +52,10 @@ protected:
     void MakeUserFolders(const std::filesystem::path& dir);
     void WriteUserFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 
+    // Waits for moving plasma on a screen `width` pixels wide: two pictures in a row of that
+    // width that differ (the wallpaper stands still). True once seen.
+    bool WaitForMovingPlasma(int width);
+
     // The processes of Velvet Tide.scr running in this test's prefix (the saver, its watcher).
     std::vector<pid_t> ScrProcesses();
 

@@ -14,6 +14,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/win_types.h"
 
 namespace vt::win32 {
@@ -45,5 +48,16 @@ inline vt::POINT FromWin(const ::POINT& p) {
 
 // The program's own module: its resources (icon 128) live there.
 inline ::HINSTANCE ProgramModule() { return ::GetModuleHandleA(nullptr); }
+
+// The running file's full path, however long (GetModuleFileNameA cuts it to the buffer).
+inline std::string ModulePath() {
+    std::vector<char> path(MAX_PATH);
+    DWORD length = 0;
+    while ((length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
+               path.size() &&
+           path.size() < 32768)
+        path.resize(path.size() * 2);
+    return std::string(path.data(), length);
+}
 
 }  // namespace vt::win32

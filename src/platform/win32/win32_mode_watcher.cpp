@@ -17,16 +17,6 @@ namespace {
 // ordinary start of the program.
 constexpr const char* WATCHER_VARIABLE = "VELVET_TIDE_MODE_WATCHER";
 
-std::string ModulePath() {
-    std::vector<char> path(MAX_PATH);
-    DWORD length = 0;
-    while ((length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
-               path.size() &&
-           path.size() < 32768)
-        path.resize(path.size() * 2);
-    return std::string(path.data(), length);
-}
-
 void SayOnStderr(const char* text) {
     ::HANDLE err = ::GetStdHandle(STD_ERROR_HANDLE);
     ::DWORD written = 0;
@@ -166,7 +156,7 @@ bool Win32ModeWatcher::Start(const WatchedMode& desktop) {
         ::STARTUPINFOEXA startup{};
         startup.StartupInfo.cb = listed ? sizeof startup : sizeof startup.StartupInfo;
         startup.lpAttributeList = listed ? list : nullptr;
-        const std::string program = ModulePath();
+        const std::string program = win32::ModulePath();
         std::string commandLine = "\"" + program + "\" /p";
         ::PROCESS_INFORMATION process{};
         started = ::CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,

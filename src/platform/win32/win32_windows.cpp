@@ -127,13 +127,7 @@ const char* Win32Windows::GetCommandLineA() { return ::GetCommandLineA(); }
 
 // The framework's m_pszExeName: the running file's name without its folder and extension.
 std::string Win32Windows::GetExeName() {
-    std::vector<char> path(MAX_PATH);
-    DWORD length = 0;
-    while ((length = ::GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()))) ==
-               path.size() &&
-           path.size() < 32768)
-        path.resize(path.size() * 2);
-    std::string name(path.data(), length);
+    std::string name = win32::ModulePath();
     if (const size_t slash = name.find_last_of("\\/:"); slash != std::string::npos) name.erase(0, slash + 1);
     if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
     return name;

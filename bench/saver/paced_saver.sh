@@ -27,18 +27,7 @@ for tool in "$counter" $(for p in "${programs[@]}"; do [ "$p" = hack ] && echo "
 done
 command -v Xvfb >/dev/null || { echo "paced_saver: Xvfb is not installed" >&2; exit 2; }
 
-ticks=$(getconf CLK_TCK)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
 
 printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' program screen "cpu%core" "frames/s" missed \
   "prog-ms" "server-ms" "machine-ms"

@@ -22,19 +22,8 @@ for tool in sway Xvfb; do
   command -v "$tool" >/dev/null || { echo "root_on_sway: $tool is not installed" >&2; exit 2; }
 done
 
-ticks=$(getconf CLK_TCK)
-work=$(mktemp -d)
-chmod 755 "$work"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cpu_ticks() {  # utime + stime of a process, in clock ticks
-  awk '{ sub(/.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
+chmod 755 "$work"  # sway runs as nobody under root
 share() {  # ticks before, after, seconds: per cent of one core
   awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
 }

@@ -1,3 +1,6 @@
+// gtest before the X headers that harness.h brings (their macros clash with its names).
+#include <gtest/gtest.h>
+
 #include "hack_on_sway.h"
 
 #include <fstream>
@@ -108,6 +111,13 @@ double ShareOfEqualNeighbours(const ScreenPicture& p, bool odd) {
     for (int y = 0; y < p.height; ++y)
         for (int x = odd ? 1 : 0; x + 1 < p.width; x += 2, ++pairs) equal += p.RawAt(x, y) == p.RawAt(x + 1, y);
     return pairs ? static_cast<double>(equal) / pairs : 0.0;
+}
+
+void ExpectEscapeEndsTheRun(SwaySession& sway, Process& hack, const std::string& stderrPath) {
+    EXPECT_TRUE(hack.Running());
+    ASSERT_TRUE(sway.PressKey("Escape"));
+    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(ReadText(stderrPath), "");
 }
 
 std::string ReadText(const std::string& path) {

@@ -51,6 +51,10 @@ std::string WaitForPlasma(SwaySession& sway, const std::string& output, int widt
 // equal, far more than from an odd one.
 double ShareOfEqualNeighbours(const ScreenPicture& picture, bool odd);
 
+// Expects `hack` still running, then ended by Escape: exit code 0 and nothing on its standard
+// error (`stderrPath`).
+void ExpectEscapeEndsTheRun(SwaySession& sway, Process& hack, const std::string& stderrPath);
+
 // The whole of the process's standard error, as written to `path`.
 std::string ReadText(const std::string& path);
 

@@ -44,10 +44,7 @@ TEST_F(WaylandFaultsOnRoot, TwoHundredModeChangesInTenSeconds) {
     EXPECT_EQ(accepted, 200) << "sway took " << accepted << " changes in 10 s";
     ASSERT_TRUE(sway.SetMode("HEADLESS-1", 1024, 768));
     EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 1024, 768, ScreenPicture{}), "");
-    EXPECT_TRUE(hack.Running());
-    ASSERT_TRUE(sway.PressKey("Escape"));
-    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_EQ(ReadText(errors), "");
+    ExpectEscapeEndsTheRun(sway, hack, errors);
 }
 
 TEST(WaylandFaults, ClientKilledLeavesCompositorAndOutputs) {

@@ -91,10 +91,7 @@ TEST(WaylandRoot, OutputsThatComeAndChangeModeAreFollowed) {
     // (An output that goes cannot be had here: sway 1.7's headless outputs on pixman refuse
     // `disable`, see sway_session.h, and it has no `unplug`.)
 
-    EXPECT_TRUE(hack.Running());
-    ASSERT_TRUE(sway.PressKey("Escape"));
-    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_EQ(ReadText(errors), "");
+    ExpectEscapeEndsTheRun(sway, hack, errors);
 }
 
 TEST(WaylandRoot, AScaledOutputGetsItsRealPixels) {

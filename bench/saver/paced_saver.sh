@@ -34,14 +34,7 @@ printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' program screen "cpu%core" "fr
 for size in "${sizes[@]}"; do
 for program in "${programs[@]}"; do
   if [ "$program" = hack ]; then command=("$hack" -root); else command=("$saver" /s); fi
-  exec 3> "$work/display"
-  Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  pids+=("$xvfb")
-  exec 3>&-
-  for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "paced_saver: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n1 "$work/display")"
+  start_xvfb "$size" paced_saver
   : > "$work/display"
   export XDG_CONFIG_HOME="$work/config-$size" XDG_DATA_HOME="$work/data-$size"
 

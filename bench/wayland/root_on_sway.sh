@@ -65,14 +65,7 @@ kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true
 kill "$sway_pid" 2>/dev/null || true; wait "$sway_pid" 2>/dev/null || true
 
 # ---- Xvfb ----
-exec 3> "$work/display"
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-pids+=("$xvfb")
-exec 3>&-
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "root_on_sway: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb "${size}x24" root_on_sway
 "$counter" "$seconds" --wait-first 30 > "$work/count" &
 counter_pid=$!
 sleep 0.2

@@ -123,8 +123,10 @@ TEST(WaylandWindowScaled, DrawnInRealPixels) {
 TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     SwaySession sway({.outputs = {{800, 600}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
-    // A still window floating at 100,100, 300x200: a terminal that shows one word.
-    Process cover = sway.StartAsSessionUser({"foot", "-a", "vt-cover", "sh", "-c", "echo cover; exec sleep 600"},
+    // A still window floating at 100,100, 300x200: a terminal that shows one word. It starts in
+    // its home: the session's user may not enter the build tree (a checkout in a 0700 folder).
+    Process cover = sway.StartAsSessionUser({"foot", "-a", "vt-cover", "-D", sway.RuntimeDir().string(), "sh", "-c",
+                                             "echo cover; exec sleep 600"},
                                             {{"HOME", sway.RuntimeDir().string()}});
     ASSERT_TRUE(WaitUntil([&] { return sway.Command("[app_id=\"vt-cover\"] floating enable, resize set 300 200, "
                                                     "move position 100 100"); },

@@ -10,7 +10,7 @@ namespace vt::e2e {
 namespace {
 
 // velvettide -root on a sway of one 800x600 output, its plasma shown.
-class WaylandFaultsOnRoot : public ::testing::Test {
+class WaylandRootFault : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sway.Ok()) << sway.Error();
@@ -24,7 +24,7 @@ protected:
     Process hack;
 };
 
-TEST_F(WaylandFaultsOnRoot, CompositorKilledEndsTheRunWithOneAndOneLine) {
+TEST_F(WaylandRootFault, CompositorKilledEndsTheRunWithOneAndOneLine) {
     const auto killed = Clock::now();
     sway.Stop(true);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(1));
@@ -33,7 +33,7 @@ TEST_F(WaylandFaultsOnRoot, CompositorKilledEndsTheRunWithOneAndOneLine) {
     EXPECT_EQ(ReadText(errors), "velvettide: lost the connection to the Wayland compositor\n");
 }
 
-TEST_F(WaylandFaultsOnRoot, TwoHundredModeChangesInTenSeconds) {
+TEST_F(WaylandRootFault, TwoHundredModeChangesInTenSeconds) {
     const int sizes[][2] = {{640, 480}, {1024, 768}, {720, 400}, {800, 600}, {320, 240}};
     const auto started = Clock::now();
     int accepted = 0;

@@ -13,7 +13,7 @@ namespace {
 void ShowFailure(const char* text) { Win().MessageBoxA(nullptr, text, nullptr, MB_OK); }
 }  // namespace
 
-FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t inMemory) {
+void FrameBuffer::Describe(int32_t width, int32_t height, int32_t depth) {
     std::memset(&m_bmi, 0, sizeof m_bmi);
     m_nDepth = depth;
 
@@ -34,7 +34,10 @@ FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t i
     m_nHeight = height;
     m_nBytesPerPixel = (depth + 7) / 8;
     m_nPitch = (width * m_nBytesPerPixel) & ~1;
+}
 
+FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t inMemory) {
+    Describe(width, height, depth);
     if (inMemory) {
         // The pixel block is sized for the stride a DIB reader assumes (rows rounded up to four
         // bytes), not just m_nPitch x height: for a 2-byte buffer of odd width the two differ,
@@ -62,19 +65,7 @@ FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t i
 }
 
 FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t* pixels) {
-    std::memset(&m_bmi, 0, sizeof m_bmi);
-    BITMAPINFOHEADER& h = m_bmi.bmiHeader;
-    h.biSize = sizeof(BITMAPINFOHEADER);
-    h.biWidth = width;
-    h.biHeight = static_cast<LONG>(0u - static_cast<uint32_t>(height));  // negative: top row first
-    h.biPlanes = 1;
-    h.biBitCount = 32;
-    h.biCompression = BI_RGB;
-    m_nDepth = 32;
-    m_nWidth = width;
-    m_nHeight = height;
-    m_nBytesPerPixel = 4;
-    m_nPitch = width * 4;
+    Describe(width, height, 32);
     m_pBits = reinterpret_cast<uint8_t*>(pixels);
 }
 

@@ -43,6 +43,8 @@ public:
     BITMAPINFO m_bmi{};
 
 private:
+    // The header and the sizes of a width x height picture at `depth`, top row first.
+    void Describe(int32_t width, int32_t height, int32_t depth);
     // The memory variant's pixel block, from AllocateFramePixels.
     struct BlockFree {
         void operator()(uint8_t* pixels) const;

@@ -69,8 +69,17 @@ private:
 
     PlasmaState m_state;
     const plasma_rows::RowKernel* m_pKernel = &plasma_rows::ChosenRowKernel();
+    // How frames are shared out: given by UseRowSplit, or worked out for the frame's size and
+    // the usable cores, again only when the size, depth or quality changes (the cores are a
+    // system call away, too dear for every frame).
+    struct SplitKey {
+        int32_t width = -1, height = -1, depth = -1;
+        bool lowQuality = false;
+        bool operator==(const SplitKey&) const = default;
+    };
     plasma_rows::RowSplit m_split{1, 0};
     bool m_bSplitGiven = false;
+    SplitKey m_splitKey;
     // The worker threads, made at the first frame that is shared out and kept for the
     // engine's life (made again only if a later frame asks for another number of them).
     std::unique_ptr<plasma_rows::RowThreads> m_pThreads;

@@ -90,22 +90,25 @@ bool Flush(OutputFile& out, std::string& error) {
     return false;
 }
 
-bool WriteAnimation(OutputFile& out, WebpAnimation& animation, std::string& error) {
-    std::string reason;
-    if (animation.Write(out.Stream(), reason)) return Flush(out, error);
+// After a write into `out` that did (`ok`) or did not (with `reason`) succeed: flushed, or
+// false with the line to show.
+bool Written(OutputFile& out, bool ok, const std::string& reason, std::string& error) {
+    if (ok) return Flush(out, error);
     error = "cannot write " + out.Shown() + ": " + reason;
     return false;
+}
+
+bool WriteAnimation(OutputFile& out, WebpAnimation& animation, std::string& error) {
+    std::string reason;
+    const bool ok = animation.Write(out.Stream(), reason);
+    return Written(out, ok, reason, error);
 }
 
 // Writes the picture into an opened output and flushes it; false with the line to show.
 bool WriteOutput(OutputFile& out, bool png, const FrameBuffer& fb, std::string& error) {
     std::string reason;
     const bool ok = png ? WritePng(out.Stream(), fb, reason) : WriteRaw(out.Stream(), fb, reason);
-    errno = 0;
-    if (ok && std::fflush(out.Stream()) == 0) return true;
-    if (ok) reason = std::strerror(errno ? errno : EIO);
-    error = "cannot write " + out.Shown() + ": " + reason;
-    return false;
+    return Written(out, ok, reason, error);
 }
 
 // The outputs that take whole pictures, by the option that names them.
@@ -117,20 +120,14 @@ struct NamedOutput {
 
 // What the moving outputs do with each kept frame; false with the line to show.
 bool KeepFrame(const RenderOptions& o, const FrameBuffer& fb, NamedOutput (&outputs)[3],
-               WebpAnimation* animation, PictureSequence& sequence, uint32_t number, std::string& error) {
+               WebpAnimation* animation, PictureSequence& sequence, std::string& error) {
     NamedOutput& raw = outputs[0];
     std::string reason;
     if (o.everyGiven && !raw.path.empty() && !WriteRaw(raw.file.Stream(), fb, reason))
         return error = "cannot write " + raw.file.Shown() + ": " + reason, false;
     if (animation && !animation->Add(fb, reason))
         return error = "cannot write " + outputs[2].file.Shown() + ": " + reason, false;
-    if (o.sequencePath.empty()) return true;
-    for (const NamedOutput& other : outputs) {
-        if (!other.path.empty() && other.file.WouldWrite(sequence.NameOf(number)))
-            return error = "--png-sequence " + sequence.Shown() + " and " + other.option + " " +
-                           other.file.Shown() + " name the same file", false;
-    }
-    return sequence.Add(fb, error);
+    return o.sequencePath.empty() || sequence.Add(fb, error);
 }
 
 int Run(const RenderOptions& o) {
@@ -151,6 +148,14 @@ int Run(const RenderOptions& o) {
                         outputs[b].option + " " + outputs[b].file.Shown() + " name the same file");
         }
     }
+    // Nor may a picture of the sequence be one of them; its names are known before any frame.
+    for (uint32_t number = 1; !o.sequencePath.empty() && number <= KeptFrames(o); ++number) {
+        for (const NamedOutput& other : outputs) {
+            if (!other.path.empty() && other.file.WouldWrite(sequence.NameOf(number)))
+                return Fail("--png-sequence " + sequence.Shown() + " and " + other.option + " " +
+                            other.file.Shown() + " name the same file");
+        }
+    }
 
     FrameBuffer fb(o.width, o.height, o.depth, 1);  // zero-filled
     auto engine = std::make_unique<PlasmaEngine>();
@@ -161,9 +166,9 @@ int Run(const RenderOptions& o) {
     if (o.webpPath.empty() && o.sequencePath.empty() && !o.everyGiven) {
         drawSeconds = TimeFrames(*engine, o.frames);
     } else {
-        for (uint32_t f = 1, kept = 0; f <= o.frames; ++f) {
+        for (uint32_t f = 1; f <= o.frames; ++f) {
             drawSeconds += TimeFrames(*engine, 1);
-            if (f % o.every == 0 && !KeepFrame(o, fb, outputs, animation.get(), sequence, ++kept, error))
+            if (f % o.every == 0 && !KeepFrame(o, fb, outputs, animation.get(), sequence, error))
                 return Fail(error);
         }
     }

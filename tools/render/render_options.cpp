@@ -211,16 +211,15 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
     }
     if (haveValues && !out.settingsPath.empty())
         return error = "--values and --settings both give the record: use one", false;
-    if (!out.pngPath.empty() && !DepthHasPngLayout(out.depth))
-        return error = "--png needs depth 15, 16 or 32 (nothing is drawn at depth " +
-                       std::to_string(out.depth) + ")", false;
+    // The picture outputs take only the depths the renderer draws in.
+    const struct { const char* name; const std::string& path; } pictures[] = {
+        {"--png", out.pngPath}, {"--png-sequence", out.sequencePath}, {"--webp", out.webpPath}};
+    for (const auto& picture : pictures) {
+        if (!picture.path.empty() && !DepthHasPngLayout(out.depth))
+            return error = std::string(picture.name) + " needs depth 15, 16 or 32 (nothing is drawn at depth " +
+                           std::to_string(out.depth) + ")", false;
+    }
     const bool moving = !out.webpPath.empty() || !out.sequencePath.empty();
-    if (!out.sequencePath.empty() && !DepthHasPngLayout(out.depth))
-        return error = "--png-sequence needs depth 15, 16 or 32 (nothing is drawn at depth " +
-                       std::to_string(out.depth) + ")", false;
-    if (!out.webpPath.empty() && !DepthHasPngLayout(out.depth))
-        return error = "--webp needs depth 15, 16 or 32 (nothing is drawn at depth " +
-                       std::to_string(out.depth) + ")", false;
     if (!out.webpPath.empty() && (out.width > MAX_WEBP_SIDE || out.height > MAX_WEBP_SIDE))
         return error = "--webp needs each side at most " + std::to_string(MAX_WEBP_SIDE) + " pixels", false;
     if (moving && KeptFrames(out) == 0)

@@ -40,7 +40,6 @@ void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
 void OutputDone(void* data, wl_output*) {
     WlOutput& output = *static_cast<WlOutput*>(data);
     WlState& state = *output.state;
-    output.described = true;
     if (CoversOutputs(state.role) && !output.surface && !state.ended) {
         output.surface = MakeOutputSurface(state, output);
         if (!output.surface) return;
@@ -64,7 +63,6 @@ void AddOutput(WlState& state, uint32_t name, uint32_t version) {
     if (version >= 2) {
         wl_output_add_listener(output->output, &OUTPUT_LISTENER, output.get());
     } else {
-        output->described = true;
         if (CoversOutputs(state.role)) output->surface = MakeOutputSurface(state, *output);
     }
     state.outputs.push_back(std::move(output));

@@ -135,7 +135,9 @@ const wl_seat_listener SEAT_LISTENER = {Capabilities, SeatName};
 }  // namespace
 
 void ListenToSeat(WlState& state) {
-    if (!state.xkbContext) state.xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    // Only the window tells keys apart (q and Escape end it): the overlay ends on any key and
+    // the background takes none, so their keymaps are never compiled.
+    if (!state.xkbContext && state.role == WlRole::Window) state.xkbContext = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     wl_seat_add_listener(state.seat, &SEAT_LISTENER, &state);
 }
 

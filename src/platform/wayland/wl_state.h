@@ -60,7 +60,6 @@ struct WlOutput {
     uint32_t name = 0;  // the registry's name of its global
     wl_output* output = nullptr;
     int scale = 1;
-    bool described = false;  // its first "done" came
     std::unique_ptr<WlSurface> surface;
 };
 

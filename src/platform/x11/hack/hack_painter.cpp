@@ -1,7 +1,6 @@
 // The frames of velvettide in memory it is given (what they do and lack: hack_painter.h).
 #include "platform/x11/hack/hack_painter.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "render/tick_source.h"
@@ -31,11 +30,6 @@ const Glyph* GlyphOf(char c) {
     for (const Glyph& g : FACE)
         if (g.c == c) return &g;
     return nullptr;
-}
-
-int64_t NowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -68,14 +62,18 @@ void HackPainter::Paint(uint32_t* pixels, const uint32_t* previous) {
     m_frame.m_pBits = reinterpret_cast<uint8_t*>(pixels);
     const bool lowQuality = (m_settings.flags & SETTINGS_LOW_QUALITY) != 0;
     // Half the rows are drawn: the other half is the last frame's, which may lie in the
-    // other buffer.
-    if (lowQuality && previous && previous != pixels)
-        std::memcpy(pixels, previous, static_cast<size_t>(m_frame.m_nWidth) * m_frame.m_nHeight * 4);
+    // other buffer. DrawFrame flips the parity and then skips the odd rows when it has become
+    // true, the even rows when it has become false.
+    if (lowQuality && previous && previous != pixels) {
+        const size_t width = static_cast<size_t>(m_frame.m_nWidth);
+        for (int32_t y = m_bParity ? 0 : 1; y < m_frame.m_nHeight; y += 2)
+            std::memcpy(pixels + y * width, previous + y * width, width * 4);
+    }
     g_bFrameParity = m_bParity;  // DrawFrame flips it: the other half from our last frame
     m_engine.DrawFrame();
     m_bParity = g_bFrameParity;
     // Where the X11 frames put the text: 30 pixels above the bottom, 10 from the left.
-    const std::string& rate = m_rate.OnFrame(NowNs());
+    const std::string& rate = m_rate.OnFrame(m_clock.NowNs());
     if (!rate.empty()) DrawRateText(pixels, m_frame.m_nWidth, m_frame.m_nHeight, 10, m_frame.m_nHeight - 30, rate);
 }
 

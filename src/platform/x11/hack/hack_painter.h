@@ -15,6 +15,7 @@
 #include <string>
 
 #include "display/frame_buffer.h"
+#include "platform/x11/x11_monotonic_clock.h"
 #include "render/plasma_engine.h"
 #include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
@@ -39,6 +40,7 @@ private:
     FrameBuffer m_frame;
     PlasmaEngine m_engine;
     FrameRateLabel m_rate;
+    MonotonicClock m_clock;
     // Which half of the rows this painter's last low-quality frame drew (its own: with one
     // painter per output, the process's parity alone would give one output the same half
     // every time).

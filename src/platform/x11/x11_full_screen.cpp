@@ -6,6 +6,7 @@
 
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_frame_target.h"
+#include "platform/x11/x11_mode_guardian.h"
 #include "platform/x11/x11_session.h"
 #include "platform/x11/x11_window_manager.h"
 
@@ -39,12 +40,6 @@ bool LetGo(Display* display, Window window) {
     return withdrawn && parent == root;
 }
 
-bool RootSize(Display* display, unsigned& width, unsigned& height) {
-    Window root;
-    int x, y;
-    unsigned border, depth;
-    return XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border, &depth);
-}
 
 }  // namespace
 
@@ -114,10 +109,10 @@ void X11FullScreen::HoldCover(X11Dialog& dialog, uint32_t nowMs) {
     if (!m_run.active || !m_run.overRedirect || nowMs - m_run.lastCoverCheckMs < COVER_CHECK_MS) return;
     m_run.lastCoverCheckMs = nowMs;
     XWindowAttributes attributes{};
-    unsigned width, height;
+    int width, height;
     if (!XGetWindowAttributes(m_pDisplay, dialog.Xid(), &attributes) || !RootSize(m_pDisplay, width, height)) return;
     if (attributes.map_state == IsViewable && attributes.x == 0 && attributes.y == 0 &&
-        attributes.width == static_cast<int>(width) && attributes.height == static_cast<int>(height))
+        attributes.width == width && attributes.height == height)
         return;
     XMoveResizeWindow(m_pDisplay, dialog.Xid(), 0, 0, width, height);
     XMapRaised(m_pDisplay, dialog.Xid());
@@ -168,7 +163,7 @@ void X11FullScreen::Uncover(X11Dialog& dialog, int x, int y, int cx, int cy) {
 // rather than the run's oversized rectangle: a compositor keeps a picture of each window's
 // whole area. ICCCM lets a window be taken back only by withdrawing and mapping it again.
 void X11FullScreen::CoverAcrossMonitors(Window window) {
-    unsigned width, height;
+    int width, height;
     if (!RootSize(m_pDisplay, width, height)) return;
     XWithdrawWindow(m_pDisplay, window, DefaultScreen(m_pDisplay));
     XSync(m_pDisplay, False);
@@ -178,7 +173,7 @@ void X11FullScreen::CoverAcrossMonitors(Window window) {
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     XChangeWindowAttributes(m_pDisplay, window, CWOverrideRedirect, &attributes);
-    XMoveResizeWindow(m_pDisplay, window, 0, 0, width, height);
+    XMoveResizeWindow(m_pDisplay, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XMapRaised(m_pDisplay, window);
     XSync(m_pDisplay, False);
     // No manager gives a window it does not manage the focus, and keys go to the focus even

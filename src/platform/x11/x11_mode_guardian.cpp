@@ -29,17 +29,6 @@ constexpr int GUARDIAN_CHANNEL_FD = 3;
 
 // ---- what the guardian sees and does on the server ----
 
-bool RootSize(Display* display, int& width, int& height) {
-    Window root;
-    int x, y;
-    unsigned w, h, border, depth;
-    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth))
-        return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 bool ShowsSetup(Display* display, const CrtcSetup& setup) {
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(display, DefaultRootWindow(display));
     if (!res) return false;
@@ -279,6 +268,17 @@ void ModeGuardian::Restored() {
     Send("restored\n");
     if (m_nChannel >= 0) close(m_nChannel);
     m_nChannel = -1;
+}
+
+bool RootSize(Display* display, int& width, int& height) {
+    Window root;
+    int x, y;
+    unsigned w, h, border, depth;
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &w, &h, &border, &depth))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
 }
 
 }  // namespace vt

@@ -21,6 +21,9 @@ struct _XDisplay;
 
 namespace vt {
 
+// The size of the default screen's root window now; false when the server does not answer.
+bool RootSize(_XDisplay* display, int& width, int& height);
+
 // One CRTC's set-up and the screen around it, in RandR's terms (the ids are XIDs).
 struct CrtcSetup {
     unsigned long crtc = 0;

@@ -156,14 +156,12 @@ bool X11Randr::CrtcShows(RRCrtc crtc, int width, int height) const {
 }
 
 void X11Randr::PutStartBack() {
-    Window root;
-    int x, y;
-    unsigned width = 0, height = 0, border, depth;
-    XGetGeometry(m_pDisplay, m_root, &root, &x, &y, &width, &height, &border, &depth);
+    int width = 0, height = 0;
+    RootSize(m_pDisplay, width, height);
     View view;
     Plan start;
     if (FindOutputInUse(view) && PlanSwitch(view, m_nSavedWidth, m_nSavedHeight, start) &&
-        ApplySwitch(view.res, start, static_cast<int>(width), static_cast<int>(height)))
+        ApplySwitch(view.res, start, width, height))
         m_guardian.Restored();
 }
 

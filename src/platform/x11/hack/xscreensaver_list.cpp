@@ -177,6 +177,11 @@ void Append(const std::string& text, std::vector<Edit>& edits, const std::string
     edits.push_back({text.size(), text.size(), (needsNewline ? "\n" : "") + line});
 }
 
+// A setting's value without the blanks around it; empty for none.
+std::string ValueOf(const std::string& text, const Setting* s) {
+    return s ? Trimmed(std::string_view(text).substr(s->valueBegin, s->valueEnd - s->valueBegin)) : std::string();
+}
+
 // Sets a setting's value, keeping its key and the spaces after the colon; a missing one is
 // added at the end as the settings program writes it.
 void SetValue(const std::string& text, const Setting* s, const char* name, const std::string& value,
@@ -185,7 +190,7 @@ void SetValue(const std::string& text, const Setting* s, const char* name, const
         Append(text, edits, std::string(name) + ":" + (std::string_view(name).size() < 7 ? "\t\t" : "\t") + value + "\n");
         return;
     }
-    if (Trimmed(std::string_view(text).substr(s->valueBegin, s->valueEnd - s->valueBegin)) == value) return;
+    if (ValueOf(text, s) == value) return;
     const size_t from = std::min(text.find_first_not_of(" \t", s->valueBegin), s->valueEnd);
     edits.push_back({from, s->valueEnd, value});
 }
@@ -200,10 +205,6 @@ struct UserFile {
 bool ReadUserFile(const std::string& text, UserFile& f, std::string& error) {
     return ReadSettings(text, true, f.settings, error) && FindSetting(f.settings, "programs", f.programs, error) &&
            FindSetting(f.settings, "mode", f.mode, error) && FindSetting(f.settings, "selected", f.selected, error);
-}
-
-std::string ValueOf(const std::string& text, const Setting* s) {
-    return s ? Trimmed(std::string_view(text).substr(s->valueBegin, s->valueEnd - s->valueBegin)) : std::string();
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(RenderToolMoving, RefusalsLeaveNothingBehind) {
     };
     const Case cases[] = {
         {"webp, no such folder", with({"--webp", "none/a.webp"}), "cannot write 'none/a.webp': No such file or directory"},
-        {"sequence, no such folder", with({"--png-sequence", "none/%d.png"}), "cannot write 'none/%d.png': No such file or directory"},
+        {"sequence, no such folder", with({"--png-sequence", "none/%d.png"}), "cannot write 'none/1.png': No such file or directory"},
         {"webp, a folder", with({"--webp", "folder"}), "cannot write 'folder': Is a directory"},
         {"sequence, a folder", with({"--png-sequence", "folder%d"}), "cannot write 'folder2': Is a directory"},
         {"webp, a full device", with({"--webp", "/dev/full"}), "cannot write '/dev/full': No space left on device"},

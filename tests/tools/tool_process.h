@@ -25,6 +25,7 @@ struct ToolStart {
     std::string logs;               // where stdout and stderr go (outside `folder`)
     bool ordinaryUser = false;
     std::string program = VT_RENDER_TOOL;  // a copy the ordinary user can reach, for one
+    std::chrono::seconds limit{60};        // killed, and counted as not ended, after this
 };
 
 // Starts the tool; its quit signals are back at their defaults whatever the test runner set,
@@ -89,7 +90,7 @@ struct ToolResult {
 inline ToolResult RunTool(const ToolStart& s) {
     ToolResult r;
     int status = 0;
-    r.ended = WaitForEnd(StartTool(s), status);
+    r.ended = WaitForEnd(StartTool(s), status, s.limit);
     if (r.ended && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     r.out = FileText(s.logs + "/stdout");
     r.err = FileText(s.logs + "/stderr");

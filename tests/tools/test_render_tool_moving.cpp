@@ -160,6 +160,12 @@ TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
         bool ordinaryUser = false;
     };
     const std::vector<Case> cases = {
+        // Replaced, the old picture's mode and (for root, who may give it) owner are kept.
+        {"another user's old picture", [&] {
+             Write("f-2.png", "old");
+             fs::permissions(m_dir / "f-2.png", fs::perms(0640));
+             if (geteuid() == 0) ASSERT_EQ(chown((m_dir / "f-2.png").c_str(), 65534, 65534), 0);
+         }, ""},
         {"a link to another file system", [&] {
              std::ofstream(elsewhere) << "old";
              fs::create_symlink(elsewhere, m_dir / "f-2.png");
@@ -176,7 +182,8 @@ TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.says.empty() && !otherDevice) {
+        const bool crossDevice = c.name == std::string("a link to another file system");
+        if (crossDevice && !otherDevice) {
             std::printf("no second file system at /dev/shm: the cross-device case is left out\n");
             continue;
         }
@@ -189,13 +196,21 @@ TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
         if (c.says.empty()) {
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_EQ(Read("f-1.png").rfind("\x89PNG", 0), 0u);
-            EXPECT_TRUE(fs::is_symlink(m_dir / "f-2.png"));
-            EXPECT_EQ(FileText(elsewhere.string()).rfind("\x89PNG", 0), 0u);
             EXPECT_EQ(Read("f-3.png").rfind("\x89PNG", 0), 0u);
             std::set<std::string> after = before;
             after.insert("f-3.png");
             EXPECT_EQ(Entries(), after);
-            EXPECT_EQ(std::distance(fs::directory_iterator(shm), fs::directory_iterator()), 1);  // no temporary file there
+            if (crossDevice) {
+                EXPECT_TRUE(fs::is_symlink(m_dir / "f-2.png"));
+                EXPECT_EQ(FileText(elsewhere.string()).rfind("\x89PNG", 0), 0u);
+                EXPECT_EQ(std::distance(fs::directory_iterator(shm), fs::directory_iterator()), 1);  // no temporary file there
+            } else {
+                EXPECT_EQ(Read("f-2.png").rfind("\x89PNG", 0), 0u);
+                struct stat st {};
+                ASSERT_EQ(stat((m_dir / "f-2.png").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0640u);
+                if (geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
+            }
         } else {
             ExpectRefused(r, c.says);
             EXPECT_EQ(Read("f-1.png"), "old");

@@ -20,8 +20,9 @@ constexpr int QUIT_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
 // The recorded names, by slot; an empty name is a slot forgotten. As many as there are
 // temporary files at once: a sequence of pictures has one for each picture until they take
 // their places. Changed only while the quit signals are held (the renderer's threads never
-// take them), so the handler never sees the table half-changed; it only reads it.
-std::vector<std::string> g_names;
+// take them), so the handler never sees the table half-changed; it only reads it. Made at the
+// first record and never destroyed, so that a signal during the exit finds it still there.
+std::vector<std::string>* g_names = nullptr;
 
 sigset_t QuitSet() {
     sigset_t set;
@@ -34,8 +35,9 @@ sigset_t QuitSet() {
 // runs, so after raise it arrives again with its default action once the handler returns, and
 // the process ends just as it would have without us (the parent sees the signal in its status).
 void RemoveAndRaise(int sig) {
-    for (const std::string& name : g_names)
-        if (!name.empty()) unlink(name.c_str());
+    if (g_names != nullptr)
+        for (const std::string& name : *g_names)
+            if (!name.empty()) unlink(name.c_str());
     std::signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -57,16 +59,18 @@ void RemoveTempFilesOnQuitSignals() {
 
 int RecordTempFile(const std::string& path) {
     QuitSignalsHeld held;
-    g_names.push_back(path);
-    return static_cast<int>(g_names.size() - 1);
+    if (g_names == nullptr) g_names = new std::vector<std::string>;
+    g_names->push_back(path);
+    return static_cast<int>(g_names->size() - 1);
 }
 
 void ForgetTempFile(int slot) {
-    if (slot < 0 || slot >= static_cast<int>(g_names.size())) return;
     QuitSignalsHeld held;
-    g_names[static_cast<size_t>(slot)].clear();
+    if (g_names == nullptr || slot < 0 || slot >= static_cast<int>(g_names->size())) return;
+    std::vector<std::string>& names = *g_names;
+    names[static_cast<size_t>(slot)].clear();
     // The slots after the last one in use go, so that the table stays as long as the files.
-    while (!g_names.empty() && g_names.back().empty()) g_names.pop_back();
+    while (!names.empty() && names.back().empty()) names.pop_back();
 }
 
 QuitSignalsHeld::QuitSignalsHeld() {

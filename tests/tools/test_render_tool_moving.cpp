@@ -164,7 +164,9 @@ TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
         {"another user's old picture", [&] {
              Write("f-2.png", "old");
              fs::permissions(m_dir / "f-2.png", fs::perms(0640));
-             if (geteuid() == 0) ASSERT_EQ(chown((m_dir / "f-2.png").c_str(), 65534, 65534), 0);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown((m_dir / "f-2.png").c_str(), 65534, 65534), 0);
+             }
          }, ""},
         {"a link to another file system", [&] {
              std::ofstream(elsewhere) << "old";
@@ -209,7 +211,9 @@ TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
                 struct stat st {};
                 ASSERT_EQ(stat((m_dir / "f-2.png").c_str(), &st), 0);
                 EXPECT_EQ(st.st_mode & 07777, 0640u);
-                if (geteuid() == 0) EXPECT_EQ(st.st_uid, 65534u);
+                if (geteuid() == 0) {
+                    EXPECT_EQ(st.st_uid, 65534u);
+                }
             }
         } else {
             ExpectRefused(r, c.says);

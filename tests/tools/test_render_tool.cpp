@@ -337,6 +337,25 @@ TEST(RenderToolOutput, WritesIntoPipesAndThroughLinks) {
     EXPECT_EQ(ReadAll(real), "new");
     EXPECT_EQ(dir.Entries(), 3u);  // pipe, real file, link: no temporary file left
 
+    // A pipe reached through a link that names no path (/dev/stdout on a pipe leads to
+    // /proc/self/fd/1, which holds "pipe:[1234]") is written in place as well.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string byNumber = "/proc/self/fd/" + std::to_string(ends[1]);
+    ASSERT_EQ(symlink(byNumber.c_str(), dir.File("out").c_str()), 0);
+    for (const std::string& name : {byNumber, dir.File("out")}) {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(name, error)) << error;
+        std::fputs("abc", out.Stream());
+        ASSERT_TRUE(out.Commit(error)) << error;
+        char piped[8] = {};
+        EXPECT_EQ(read(ends[0], piped, sizeof piped), 3) << name;
+        EXPECT_STREQ(piped, "abc");
+    }
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(dir.Entries(), 4u);
+
     OutputFile directory;
     EXPECT_FALSE(directory.Open(dir.File(""), error));
 }

@@ -139,6 +139,17 @@ TEST_F(RenderToolMoving, PngSequenceNumberedFromOne) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"a.raw", "seq", "seq/f-001.png", "seq/f-002.png", "seq/f-003.png"}));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(Read("seq/f-00" + std::to_string(i) + ".png").rfind("\x89PNG", 0), 0u);
     EXPECT_EQ(Read("a.raw").size(), 3u * 8 * 4 * 4);
+
+    // Waiting for their commit, the pictures hold no descriptor each: forty of them are made
+    // by a tool that may hold sixteen.
+    fs::create_directory(m_dir / "many");
+    ToolStart start{{"--size", "4x2", "--frames", "40", "--png-sequence", "many/%d.png"}, m_dir.string(),
+                    (m_root / "logs").string()};
+    start.openFiles = 16;
+    const ToolResult many = RunTool(start);
+    ASSERT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "many"), fs::directory_iterator()), 40);
+    EXPECT_EQ(Read("many/40.png").rfind("\x89PNG", 0), 0u);
 }
 
 // The pictures take their places together: a picture that is a link to a file on another

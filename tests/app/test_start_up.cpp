@@ -139,7 +139,9 @@ protected:
 TEST_F(InstallerStart, InstallsEvenWhileACopyRuns) {
     sim.AddWindow(CONFIG_DIALOG_CAPTION);
     sim.QueueClick(IDC_ACCEPT);
-    EXPECT_EQ(Start("\"" + m_source.string() + "\" /s"), 0);
+    // A string first: GCC 12 warns of an overlapping copy, falsely, where a literal is put
+    // before a temporary string.
+    EXPECT_EQ(Start(std::string("\"") + m_source.string() + "\" /s"), 0);
     EXPECT_EQ(ReadBytes(InstalledFile()), Bytes(5000, 0x5A));
     ASSERT_EQ(sim.Dialogs().size(), 1u);
     EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);

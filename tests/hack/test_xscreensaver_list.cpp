@@ -36,15 +36,17 @@ const std::string DEFAULT_LIST = "programs:\t\t\t\t\\\n"
                                  "- GL: \t\t\t\tsuperquadrics --root\t\t\t    \\n";
 const std::string OURS = "\\\n\t\t\t\t\"Velvet Tide\"  velvettide --root\t\t    \\n";
 
-TEST(XScreenSaverList, AddsTheEntryKeepingEveryOtherLine) {
-    struct Case {
-        const char* name;
-        std::optional<std::string> before;
-        bool only;
-        std::string after;
-        int index;
-        std::string removed;  // after --remove-from-xscreensaver
-    };
+struct ListCase {
+    const char* name;
+    std::optional<std::string> before;
+    bool only;
+    std::string after;
+    int index;
+    std::string removed;  // after --remove-from-xscreensaver
+};
+
+std::vector<ListCase> ListCases() {
+    using Case = ListCase;
     const std::string mine = "timeout:\t0:10:00\n# mine\n";
     const std::string own = "a: 1\nprograms:\t\\\n  qix --root \\n\\\n  -  pyro --root\\n\nb: 2\n";
     const std::string listed = "programs: qix\\n- GL: \"Mine\" /opt/bin/velvettide -root\\n\n";
@@ -70,22 +72,62 @@ TEST(XScreenSaverList, AddsTheEntryKeepingEveryOtherLine) {
         {"--only with no file", std::nullopt, true, DEFAULT_LIST + OURS + "\nmode:\t\tone\nselected:\t2\n", 2,
          DEFAULT_LIST + "\nmode:\t\trandom\nselected:\t2\n"},
     };
-    for (const Case& c : cases) {
+    return {std::begin(cases), std::end(cases)};
+}
+
+// Adds the case's entry, checks it, and that a second addition changes nothing and a removal
+// gives back the case's `removed`.
+void ExpectAddedAndRemoved(const ListCase& c) {
+    ListChange change;
+    std::string error;
+    ASSERT_TRUE(AddToXScreenSaverList(c.before, DEFAULTS, c.only, change, error)) << error;
+    EXPECT_EQ(change.text, c.after);
+    EXPECT_EQ(change.index, c.index);
+    EXPECT_EQ(change.changed, !c.before || *c.before != c.after);
+    // A second run changes nothing.
+    ListChange again;
+    ASSERT_TRUE(AddToXScreenSaverList(change.text, DEFAULTS, c.only, again, error)) << error;
+    EXPECT_FALSE(again.changed);
+    EXPECT_EQ(again.text, change.text);
+    ListChange removed;
+    ASSERT_TRUE(RemoveFromXScreenSaverList(change.text, removed, error)) << error;
+    EXPECT_EQ(removed.text, c.removed);
+}
+
+TEST(XScreenSaverList, AddsTheEntryKeepingEveryOtherLine) {
+    for (const ListCase& c : ListCases()) {
         SCOPED_TRACE(c.name);
-        ListChange change;
-        std::string error;
-        ASSERT_TRUE(AddToXScreenSaverList(c.before, DEFAULTS, c.only, change, error)) << error;
-        EXPECT_EQ(change.text, c.after);
-        EXPECT_EQ(change.index, c.index);
-        EXPECT_EQ(change.changed, !c.before || *c.before != c.after);
-        // A second run changes nothing.
-        ListChange again;
-        ASSERT_TRUE(AddToXScreenSaverList(change.text, DEFAULTS, c.only, again, error)) << error;
-        EXPECT_FALSE(again.changed);
-        EXPECT_EQ(again.text, change.text);
-        ListChange removed;
-        ASSERT_TRUE(RemoveFromXScreenSaverList(change.text, removed, error)) << error;
-        EXPECT_EQ(removed.text, c.removed);
+        ExpectAddedAndRemoved(c);
+    }
+}
+
+std::string Crlf(const std::string& text) {
+    std::string out;
+    for (char ch : text) out += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    return out;
+}
+
+// A file of CRLF lines keeps them in every line written: the entry's line and its line join,
+// `mode:` and `selected:` changed in place or added, the daemon's list copied in, a removal.
+// Every case of the table above, its lines ended with CRLF, ends the same way in CRLF; and
+// a file whose last line lacks its ending takes the file's.
+TEST(XScreenSaverList, KeepsACrlfFilesLineEndings) {
+    for (const ListCase& c : ListCases()) {
+        if (!c.before || c.before->find('\n') == std::string::npos) continue;  // no ending to keep
+        SCOPED_TRACE(c.name);
+        ExpectAddedAndRemoved({c.name, Crlf(*c.before), c.only, Crlf(c.after), c.index, Crlf(c.removed)});
+    }
+    const ListCase more[] = {
+        {"no last line ending, --only", "a: 1\r\nlock: False", true,
+         "a: 1\r\nlock: False\r\n" + Crlf(DEFAULT_LIST + OURS + "\nmode:\t\tone\nselected:\t2\n"), 2,
+         "a: 1\r\nlock: False\r\n" + Crlf(DEFAULT_LIST + "\nmode:\t\trandom\nselected:\t2\n")},
+        {"a CRLF list in an LF file", "a: 1\nprograms: qix\\n\\\r\n  maze\\n\r\nb: 2\n", false,
+         "a: 1\nprograms: qix\\n\\\r\n  maze\\n" + Crlf(OURS) + "\r\nb: 2\n", 2,
+         "a: 1\nprograms: qix\\n\\\r\n  maze\\n\r\nb: 2\n"},
+    };
+    for (const ListCase& c : more) {
+        SCOPED_TRACE(c.name);
+        ExpectAddedAndRemoved(c);
     }
 }
 

@@ -32,7 +32,7 @@ constexpr int kAnyCode = -1;
 
 class WineSwitchedRun : public WineDesktopTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(WineSwitchedRun, TheDesktopsModeComesBack) {
+TEST_P(WineSwitchedRun, DesktopsModeComesBack) {
     const EndCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWine(kDesktopSize.first, kDesktopSize.second, 24, WineUser::Ordinary));
     ModeHelper modes(Server().Name());

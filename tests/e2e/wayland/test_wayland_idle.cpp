@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hack_on_sway.h"
+#include "idle_checks.h"
 
 namespace vt::e2e {
 namespace {
@@ -111,11 +112,7 @@ TEST_F(SwayIdle, ASecondWatcherIsRefused) {
     TempHome other;
     const std::string errors = (other.Root() / "stderr").string();
     Process second = StartHackOnSway(*s_sway, other, {"--idle", "60"}, errors);
-    EXPECT_EQ(second.WaitExit(kExitTimeout), std::optional<int>(1));
-    EXPECT_EQ(ReadText(errors), "velvettide: another idle watcher runs in this session\n");
-    EXPECT_TRUE(first.Running());
-    first.Signal(SIGHUP);
-    EXPECT_EQ(first.WaitExit(kExitTimeout), std::optional<int>(0));
+    ExpectSecondWatcherRefused(first, second, errors);
 }
 
 // The compositor killed during a run: the watcher ends at once, quietly, and so does the run.

@@ -31,4 +31,13 @@ inline void ExpectSecondWatcherRefused(Process& first, Process& second, const st
     EXPECT_EQ(first.WaitExit(kExitTimeout), std::optional<int>(0));
 }
 
+// SIGTERM to `watcher` during its run (its one child): both end, the watcher with 0.
+inline void ExpectSigtermEndsWatcherAndRun(Process& watcher) {
+    const std::vector<pid_t> runs = ChildrenOf(watcher.Pid());
+    ASSERT_EQ(runs.size(), 1u);
+    watcher.Signal(SIGTERM);
+    EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(runs[0]); }, kExitTimeout)) << "the run outlived the watcher";
+}
+
 }  // namespace vt::e2e

@@ -121,11 +121,7 @@ TEST_F(XIdle, ResetsKeepItAwakeThenSigtermDuringTheRun) {
         std::this_thread::sleep_for(milliseconds{200});
     }
     ExpectPlasmaEverywhere(watcher);
-    const std::vector<pid_t> runs = ChildrenOf(watcher.Pid());
-    ASSERT_EQ(runs.size(), 1u);
-    watcher.Signal(SIGTERM);
-    EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(runs[0]); }, kExitTimeout)) << "the run outlived the watcher";
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsWatcherAndRun(watcher));
     ExpectAsBefore();
     EXPECT_EQ(WrittenText(m_errors), VerboseLine());
 }

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/autostart_file.h"
 #include "app/hack_options.h"
+#include "idle_command.h"
+#include "idle_watcher.h"
 #include "platform/xdg_folders.h"
 #include "settings/settings_file.h"
 #if VT_WAYLAND
@@ -91,6 +94,17 @@ int EditDaemonList(const HackOptions& options) {
 #endif
 }
 
+// --add-to-autostart, --remove-from-autostart: the login's entry for the idle watcher.
+int EditAutostart(const HackOptions& options) {
+    using namespace vt::hack;
+    const AutostartResult r = options.removeFromAutostart
+                                  ? RemoveFromAutostart(AutostartFolder())
+                                  : AddToAutostart(AutostartFolder(), vt::idle::OwnProgramPath(), options.autostartSeconds);
+    if (r.exitCode != 0) return Complain(r.message, r.exitCode);
+    std::printf("velvettide: %s\n", r.message.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,6 +122,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.addToList || options.removeFromList) return EditDaemonList(options);
+    if (options.autostartSeconds || options.removeFromAutostart) return EditAutostart(options);
+    if (options.idleSeconds) return vt::idle::RunIdleCommand(options.idleSeconds, options.verbose);
 
     struct sigaction action = {};
     action.sa_handler = EndAtOnce;

@@ -22,7 +22,8 @@ private:
 
 WlRole RoleOf(hack::Target target) {
     switch (target) {
-    case hack::Target::Root: return WlRole::Overlay;
+    case hack::Target::Root:
+    case hack::Target::FullScreen: return WlRole::Overlay;
     case hack::Target::Background: return WlRole::Background;
     default: return WlRole::Window;
     }

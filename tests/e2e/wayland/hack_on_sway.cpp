@@ -120,6 +120,14 @@ void ExpectEscapeEndsTheRun(SwaySession& sway, Process& hack, const std::string&
     EXPECT_EQ(ReadText(stderrPath), "");
 }
 
+std::string InhibitorPath() {
+#ifdef VT_E2E_INHIBITOR
+    return VT_E2E_INHIBITOR;
+#else
+    return {};
+#endif
+}
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

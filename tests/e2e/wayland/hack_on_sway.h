@@ -58,4 +58,7 @@ void ExpectEscapeEndsTheRun(SwaySession& sway, Process& hack, const std::string&
 // The whole of the process's standard error, as written to `path`.
 std::string ReadText(const std::string& path);
 
+// vt-test-inhibitor, by path (set by the build; empty when it was not built).
+std::string InhibitorPath();
+
 }  // namespace vt::e2e

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/common/frame_pacing.h"
+#include "platform/x11/hack/hack_cover.h"
 #include "platform/x11/hack/hack_frames.h"
 #include "platform/x11/hack/hack_window.h"
 #include "platform/x11/x11_monotonic_clock.h"
@@ -26,6 +27,7 @@ struct XRunState {
     explicit XRunState(Display* open) : display(open), window(open) {}
     Display* display;
     HackWindow window;
+    std::optional<HackCover> cover;    // --full-screen: our window over the screen instead
     std::optional<HackFrames> frames;  // once the window is known
     FramePacer pacer;
     MonotonicClock clock;
@@ -60,14 +62,21 @@ int64_t Pace(XRunState& state) {
     return state.clock.NowNs();
 }
 
+// What came for the window drawn in; false when the run ends as asked.
+bool HandleEvents(XRunState& state) {
+    if (state.cover) return state.cover->HandleEvents();
+    HackWindow& window = state.window;
+    if (!window.HandleEvents()) return false;
+    // A window destroyed under a request is how a daemon ends us; anything else is a fault.
+    return !(window.RequestFailed() && !window.StillThere());
+}
+
 // Draws, paces and puts frames until the run ends.
 void Loop(XRunState& state) {
-    HackWindow& window = state.window;
     while (!state.ended) {
-        if (!window.HandleEvents()) return EndRun(state, 0);
-        // A window destroyed under a request is how a daemon ends us; anything else is a fault.
-        if (window.RequestFailed() && !window.StillThere()) return EndRun(state, 0);
-        const int width = window.Width(), height = window.Height();
+        if (!HandleEvents(state)) return EndRun(state, 0);
+        const int width = state.cover ? state.cover->Width() : state.window.Width();
+        const int height = state.cover ? state.cover->Height() : state.window.Height();
         if (!state.frames->Draw(width, height)) return EndRun(state, 1, NoMemoryText(width, height));
         const int64_t shown = Pace(state);
         if (!state.frames->Put(shown)) return EndRun(state, 1, NoMemoryText(width, height));
@@ -77,9 +86,16 @@ void Loop(XRunState& state) {
 // Takes the window, prepares the frames for it, and runs.
 void Run(XRunState& state, const HackOptions& options, const SaverSettings& settings) {
     std::string error;
-    HackWindow& window = state.window;
-    if (!window.Open(options, std::getenv("XSCREENSAVER_WINDOW"), error)) return EndRun(state, EXIT_BAD_WINDOW, error);
-    state.frames.emplace(state.display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps);
+    if (options.target == Target::FullScreen) {
+        HackCover& cover = state.cover.emplace(state.display);
+        if (!cover.Open(error)) return EndRun(state, 1, error);
+        state.frames.emplace(state.display, cover.Id(), cover.GetVisual(), cover.Depth(), settings, options.fps);
+    } else {
+        HackWindow& window = state.window;
+        if (!window.Open(options, std::getenv("XSCREENSAVER_WINDOW"), error))
+            return EndRun(state, EXIT_BAD_WINDOW, error);
+        state.frames.emplace(state.display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps);
+    }
     if (!state.frames->Usable()) return EndRun(state, 1, "the screen's pixels are of a kind that cannot be drawn");
     X11Randr randr(state.display);
     state.pacer.SetPeriod(RefreshPeriodNs(randr.RefreshHz()));

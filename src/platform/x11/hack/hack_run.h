@@ -1,7 +1,8 @@
 // velvettide on an X server: the one call that runs the display mode there, as
 // wl::RunOnCompositor runs it on a Wayland compositor (wl_hack.h).
 //
-//   implements: the window the options name (hack_window), the frames drawn for its size
+//   implements: the window the options name (hack_window), or for --full-screen our own over
+//               the whole screen that any input ends (hack_cover); the frames drawn for its size
 //               (hack_frames), paced to the refresh period of the RandR mode in force (60 Hz
 //               when it says none), one loop from the first frame to the end; the ends: the
 //               window destroyed (how a daemon ends a hack: a failed request on a window that

@@ -48,6 +48,18 @@ std::optional<int32_t> ParsePosition(const std::string& text) {
     return value;
 }
 
+// A whole decimal number of microseconds 0..MOST_DELAY_US, nothing before or after it.
+std::optional<uint32_t> ParseDelay(const std::string& text) {
+    if (text.empty() || text.size() > 8) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (value > MOST_DELAY_US) return std::nullopt;
+    return value;
+}
+
 const SliderOption* FindSlider(const std::string& name) {
     for (const SliderOption& s : SliderOptions())
         if (name == s.name) return &s;
@@ -65,7 +77,8 @@ bool ListOptionsFit(const HackOptions& o, std::string& error) {
     if (o.addToList && o.removeFromList)
         return error = "--add-to-xscreensaver and --remove-from-xscreensaver: use one", false;
     if (o.only && !o.addToList) return error = "--only goes with --add-to-xscreensaver", false;
-    const bool drawing = o.target != Target::Default || !o.positions.empty() || o.flagsOn || o.flagsOff || o.fps;
+    const bool drawing = o.target != Target::Default || !o.positions.empty() || o.flagsOn || o.flagsOff || o.fps ||
+                         o.delayUs;
     if ((o.addToList || o.removeFromList) && drawing)
         return error = std::string(o.addToList ? "--add-to-xscreensaver" : "--remove-from-xscreensaver") +
                        " takes no drawing option", false;
@@ -99,6 +112,11 @@ const std::vector<SwitchOption>& SwitchOptions() {
         {"double-image", "Double Image", SETTINGS_DOUBLE_IMAGE},
     };
     return options;
+}
+
+int64_t FrameIntervalNs(int64_t refreshNs, uint32_t delayUs) {
+    const int64_t delayNs = int64_t{delayUs} * 1000;
+    return delayNs > refreshNs ? delayNs : refreshNs;
 }
 
 std::optional<uint32_t> ParseWindowId(const std::string& text) {
@@ -158,6 +176,14 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "fps") {
             if (!noValue()) return false;
             out.fps = true;
+        } else if (name == "delay") {
+            std::string text;
+            if (!value(text)) return false;
+            const std::optional<uint32_t> delay = ParseDelay(text);
+            if (!delay)
+                return error = "-delay needs microseconds 0.." + std::to_string(MOST_DELAY_US) + ", got " +
+                               Quoted(text), false;
+            out.delayUs = *delay;
         } else if (const SliderOption* slider = FindSlider(name)) {
             std::string text;
             if (!value(text)) return false;
@@ -223,6 +249,9 @@ std::string UsageText() {
     for (const SwitchOption& s : SwitchOptions())
         text += Padded("  -" + std::string(s.name) + ", -no-" + s.name, 36) + s.label + "\n";
     text += Padded("  -fps", 36) + "keeps the frame rate shown\n";
+    text += Padded("  -delay MICROSECONDS", 36) + "at least this long from frame to frame\n" +
+            std::string(36, ' ') + "(default 0: every refresh; fewer frames\n" + std::string(36, ' ') +
+            "are slower movement)\n";
     text += "--add-to-xscreensaver puts \"Velvet Tide\" into the daemon's list, ~/.xscreensaver\n"
             "(--only: as the one it runs); --remove-from-xscreensaver takes it out again.\n";
     return text;

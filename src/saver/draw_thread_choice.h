@@ -11,6 +11,10 @@
 // sixth. On the threads the single-thread time is not seen: it is the threaded time times
 // the gain that was measured at the switch. A frame drawn just after a switch, which wakes
 // the threads or finds cold caches, is not counted. No clock here: the loop gives the times.
+//
+// Where the loop is paced by someone else (a Wayland compositor's frame callbacks) and is not
+// told the refresh rate, the period is the frames' own spacing, the median over the same
+// window: a frame too slow for a refresh only spaces them further, and still counts as slow.
 #pragma once
 
 #include <array>
@@ -23,16 +27,16 @@ namespace vt {
 
 class DrawThreadChoice {
 public:
-    // Frames paced `periodNs` apart.
+    // Frames paced `periodNs` apart; 0: as far apart as they come.
     explicit DrawThreadChoice(int64_t periodNs);
 
-    // The drawing of the frame just drawn took `drawNs`.
-    void OnFrame(int64_t drawNs);
+    // The drawing of the frame just drawn began at `startNs` and ended at `endNs` (any
+    // steady clock's nanoseconds).
+    void OnFrame(int64_t startNs, int64_t endNs);
     plasma_rows::ThreadUse Use() const {
         return m_bThreaded ? plasma_rows::ThreadUse::Many : plasma_rows::ThreadUse::One;
     }
     bool Threaded() const { return m_bThreaded; }
-    int64_t PeriodNs() const { return m_nPeriodNs; }
 
     // The first judgement comes after this many frames (the very first not counted), so an 8K
     // run reaches its threads within a few frames; later ones over a longer window.
@@ -40,14 +44,17 @@ public:
     static constexpr int32_t WINDOW = 16;
 
 private:
-    void Judge(int64_t medianNs);
+    void Judge(int64_t medianNs, int64_t periodNs);
 
-    int64_t m_nPeriodNs;
+    int64_t m_nPeriodNs;  // 0: measured
+    int64_t m_nLastStartNs = -1;
     bool m_bThreaded = false;
     bool m_bSkipNext = true;  // the next frame follows a start or a switch
     int32_t m_nWindow = FIRST_WINDOW;
     int32_t m_nCounted = 0;
     std::array<int64_t, WINDOW> m_times{};
+    std::array<int64_t, WINDOW> m_spacings{};  // start to start, where the period is measured
+    int32_t m_nSpacings = 0;
     int64_t m_nSingleNs = 0;  // the single-thread median that led to the threads
     double m_dGain = 0.0;     // single-thread time over threaded time; 0 until measured
 };
@@ -59,7 +66,7 @@ void DrawChosenFrame(PlasmaEngine& engine, DrawThreadChoice& choice, NowNs&& now
     engine.UseThreads(choice.Use());
     const int64_t start = nowNs();
     engine.DrawFrame();
-    choice.OnFrame(nowNs() - start);
+    choice.OnFrame(start, nowNs());
 }
 
 }  // namespace vt

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/x11/hack/hack_options.h"
+#include "app/hack_options.h"
 #include "platform/x11/hack/xscreensaver_file.h"
 #include "platform/x11/hack/xscreensaver_list.h"
 #include "support/temp_dir.h"

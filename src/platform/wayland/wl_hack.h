@@ -1,12 +1,16 @@
-// velvettide on a Wayland compositor: what the program gives the backend (a painter for each
-// size of surface) and the one call that runs it. The backend knows nothing of the plasma;
-// the program's main hands it the drawing, so that this folder needs no other of ours.
+// velvettide on a Wayland compositor: the one call that runs the display mode there, as
+// hack::RunOnXServer runs it on an X server (hack_run.h), and beneath it the run of any
+// drawing (a painter for each size of surface). The backend's run knows nothing of the
+// plasma: only wl_plasma.cpp hands it the portable painter.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "app/hack_options.h"
+#include "settings/saver_settings.h"
 
 namespace vt::wl {
 
@@ -39,5 +43,10 @@ using WlPainterMaker = std::function<std::unique_ptr<WlFramePainter>(int width, 
 // 0 when it ended as asked (input, closing), 1 with one line on stderr when the compositor
 // went away or refused what the run needs.
 std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter);
+
+// Draws `settings` in the role the options' target asks for (-root: an overlay, --background,
+// otherwise a window), as RunOnCompositor; nothing, too, when the run was given an X window
+// (-window-id, or $XSCREENSAVER_WINDOW: the daemon's), which is X's to draw in.
+std::optional<int> RunPlasmaOnCompositor(const hack::HackOptions& options, const SaverSettings& settings);
 
 }  // namespace vt::wl

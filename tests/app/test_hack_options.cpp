@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/hack/hack_options.h"
+#include "app/hack_options.h"
 
 namespace vt::hack {
 namespace {

@@ -5,16 +5,17 @@
 // period: 8K, or 4K on a fast display. The loop measures how long each frame's drawing
 // takes and tells this choice, which answers one thread or many for the frames that follow.
 //
-// It starts on one thread and judges the median of a window of frames, so that a frame
-// that was put off by a busy machine decides nothing. Past a third of the period it takes
-// the threads; it goes back to one thread only when one thread would need less than a
-// sixth. On the threads the single-thread time is not seen: it is the threaded time times
-// the gain that was measured at the switch. A frame drawn just after a switch, which wakes
+// It starts on one thread and judges a window of frames by its lower quartile, what a frame
+// takes when nothing else is in the way, so that frames put off by a busy machine decide
+// nothing. Past a third of the period it takes the threads; it goes back to one thread only
+// when one thread would need less than a quarter. On the threads the single-thread time is
+// not seen: it is the threaded time times the gain that was measured at the switch. A frame drawn just after a switch, which wakes
 // the threads or finds cold caches, is not counted. No clock here: the loop gives the times.
 //
 // Where the loop is paced by someone else (a Wayland compositor's frame callbacks) and is not
 // told the refresh rate, the period is the frames' own spacing, the median over the same
-// window: a frame too slow for a refresh only spaces them further, and still counts as slow.
+// window (their median): a frame too slow for a refresh only spaces them further, and still
+// counts as slow.
 #pragma once
 
 #include <array>
@@ -40,11 +41,11 @@ public:
 
     // The first judgement comes after this many frames (the very first not counted), so an 8K
     // run reaches its threads within a few frames; later ones over a longer window.
-    static constexpr int32_t FIRST_WINDOW = 4;
+    static constexpr int32_t FIRST_WINDOW = 6;
     static constexpr int32_t WINDOW = 16;
 
 private:
-    void Judge(int64_t medianNs, int64_t periodNs);
+    void Judge(int64_t drawNs, int64_t periodNs);
 
     int64_t m_nPeriodNs;  // 0: measured
     int64_t m_nLastStartNs = -1;
@@ -55,7 +56,7 @@ private:
     std::array<int64_t, WINDOW> m_times{};
     std::array<int64_t, WINDOW> m_spacings{};  // start to start, where the period is measured
     int32_t m_nSpacings = 0;
-    int64_t m_nSingleNs = 0;  // the single-thread median that led to the threads
+    int64_t m_nSingleNs = 0;  // the single-thread time that led to the threads
     double m_dGain = 0.0;     // single-thread time over threaded time; 0 until measured
 };
 

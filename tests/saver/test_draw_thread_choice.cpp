@@ -62,21 +62,22 @@ INSTANTIATE_TEST_SUITE_P(
         // 4K at 60 Hz on a fast core: 2.8 ms of 16.7 stays on one thread.
         ChoiceCase{"FourKAt60", AT_60HZ, true, {{300, 2800000, 900000, 0, false}}, 0},
         // 8K at 60 Hz: 12 ms on one core, 4 on the threads, from the first judgement on.
-        ChoiceCase{"EightKAt60", AT_60HZ, true, {{5, 12 * MS, 4 * MS, 0, true}, {300, 12 * MS, 4 * MS, 0, true}}, 1},
+        ChoiceCase{"EightKAt60", AT_60HZ, true, {{7, 12 * MS, 4 * MS, 0, true}, {300, 12 * MS, 4 * MS, 0, true}}, 1},
         // 4K at 144 Hz: 2.8 ms is past a third of its 6.9 ms.
         ChoiceCase{"FourKAt144", AT_144HZ, true, {{300, 2800000, 900000, 0, true}}, 1},
         // Just past the line: 6 ms alone, 2.5 on the threads. The threads' own time is far
         // below the line, but one thread would still need 6: no going back.
         ChoiceCase{"NearTheLine", AT_60HZ, true, {{600, 6 * MS, 2500000, 0, true}}, 1},
-        // The machine gets faster (another program stops): a third faster is still past
-        // half the line, and stays; five times faster goes back to one thread for good.
+        // The machine gets faster (another program stops): a third faster still needs more
+        // than a quarter of the period on one thread, and stays; six times faster goes back
+        // to one thread for good.
         ChoiceCase{"LoadGoesAway", AT_60HZ, true,
                    {{100, 12 * MS, 4 * MS, 0, true},
                     {100, 8 * MS, 2700000, 0, true},
                     {200, 2 * MS, 700000, 0, false}},
                    2},
-        // A busy moment every fourth frame does not move a 3 ms frame to the threads.
-        ChoiceCase{"SpikesDecideNothing", AT_60HZ, true, {{300, 3 * MS, 1 * MS, 4, false}}, 0},
+        // A busy moment every other frame does not move a 3 ms frame to the threads.
+        ChoiceCase{"SpikesDecideNothing", AT_60HZ, true, {{300, 3 * MS, 1 * MS, 2, false}}, 0},
         // Threads slower than one (their cores busy elsewhere): measured once, kept, never
         // taken for a gain.
         // Not told the refresh (Wayland's callbacks pace): the frames' spacing says it, and a
@@ -88,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // The first frame (fresh pages, cold caches) is never counted, and the first judgement comes
-// after FIRST_WINDOW frames: an 8K run is on the threads from its sixth frame.
+// after FIRST_WINDOW frames: an 8K run is on the threads from its eighth frame.
 TEST(DrawThreadChoice, FirstFrameIsNotCounted) {
     DrawThreadChoice slowStart(AT_60HZ);
     slowStart.OnFrame(0, 200 * MS);
@@ -98,7 +99,7 @@ TEST(DrawThreadChoice, FirstFrameIsNotCounted) {
     DrawThreadChoice eightK(AT_60HZ);
     for (int f = 0; f < DrawThreadChoice::FIRST_WINDOW; ++f) eightK.OnFrame(f * AT_60HZ, f * AT_60HZ + 12 * MS);
     EXPECT_FALSE(eightK.Threaded());
-    eightK.OnFrame(4 * AT_60HZ, 4 * AT_60HZ + 12 * MS);
+    eightK.OnFrame(6 * AT_60HZ, 6 * AT_60HZ + 12 * MS);
     EXPECT_TRUE(eightK.Threaded());
 }
 

@@ -290,7 +290,7 @@ TEST_P(RunSaverThreads, OnlyWhereOneCoreFallsBehind) {
     Desk d(c.screen);
     d.sim.SetRefreshRate(c.refreshHz);
     d.sim.SetPerformanceCounter([&](uint64_t n) { return static_cast<LONGLONG>(n) * c.drawNs; }, 1000000000);
-    constexpr uint64_t FRAMES = 12;  // the choice is made after the fifth
+    constexpr uint64_t FRAMES = 12;  // the choice is made after the seventh
     d.EndAfterFrames(FRAMES);
     int alone = 0, shared = 0;
     d.sim.OnCall(Op::StretchDIBits, [&] { (ThreadsOfThisProcess() > 1 ? shared : alone) += 1; });
@@ -298,7 +298,7 @@ TEST_P(RunSaverThreads, OnlyWhereOneCoreFallsBehind) {
 
     ASSERT_EQ(d.Frames(), FRAMES);
     if (threaded)
-        EXPECT_GE(shared, 6) << "on the threads from the sixth frame at the latest";
+        EXPECT_GE(shared, 5) << "on the threads from the eighth frame at the latest";
     else
         EXPECT_EQ(shared, 0);
     d.ExpectAllFreed(c.screen);

@@ -41,8 +41,9 @@ using WlPainterMaker = std::function<std::unique_ptr<WlFramePainter>(int width, 
 // that a plain X session never guesses "wayland-0"). Nothing when there is no compositor to
 // reach: the caller goes on as it would without Wayland. Otherwise the exit code of the run:
 // 0 when it ended as asked (input, closing), 1 with one line on stderr when the compositor
-// went away or refused what the run needs.
-std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter);
+// went away or refused what the run needs. Frames follow the compositor's frame callbacks,
+// at least `minIntervalNs` apart (0: at every callback, the output's refresh).
+std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter, int64_t minIntervalNs = 0);
 
 // Draws `settings` in the role the options' target asks for (-root: an overlay, --background,
 // otherwise a window), as RunOnCompositor; nothing, too, when the run was given an X window

@@ -9,7 +9,9 @@
 //               output at its real pixel size, the window at its output's) and their modes
 //               (a new configure) followed; shared-memory XRGB8888 buffers the painter draws
 //               into directly, two per surface; frames paced by the compositor's frame
-//               callbacks; the compositor going away (exit 1, one line)
+//               callbacks, at -delay's interval where that is longer (the callbacks between
+//               frames kept coming by commits that change nothing); the compositor going away
+//               (exit 1, one line)
 //   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
 //               scales down); a window across outputs of two scales (it takes the scale of
 //               the output it entered last) or whose output's scale changes under it;
@@ -93,7 +95,7 @@ void EndRun(WlState& state, int code, const std::string& why) {
     state.failure = why;
 }
 
-std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter) {
+std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter, int64_t minIntervalNs) {
     // Only a name we were given: unset, libwayland would guess "wayland-0", which on an X
     // session may be some other user's or a stale compositor.
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -104,6 +106,7 @@ std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainte
     WlState state;
     state.role = role;
     state.makePainter = &makePainter;
+    state.minIntervalNs = minIntervalNs;
     state.display = display;
     ListenToRegistry(state);
     // First the globals; the second trip brings the outputs' descriptions (and with them the

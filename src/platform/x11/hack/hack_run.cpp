@@ -79,10 +79,12 @@ void Run(XRunState& state, const HackOptions& options, const SaverSettings& sett
     std::string error;
     HackWindow& window = state.window;
     if (!window.Open(options, std::getenv("XSCREENSAVER_WINDOW"), error)) return EndRun(state, EXIT_BAD_WINDOW, error);
-    state.frames.emplace(state.display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps);
-    if (!state.frames->Usable()) return EndRun(state, 1, "the screen's pixels are of a kind that cannot be drawn");
     X11Randr randr(state.display);
-    state.pacer.SetPeriod(RefreshPeriodNs(randr.RefreshHz()));
+    const int64_t interval = FrameIntervalNs(RefreshPeriodNs(randr.RefreshHz()), options.delayUs);
+    state.frames.emplace(state.display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps,
+                         interval);
+    if (!state.frames->Usable()) return EndRun(state, 1, "the screen's pixels are of a kind that cannot be drawn");
+    state.pacer.SetPeriod(interval);
     Loop(state);
 }
 

@@ -65,8 +65,13 @@ void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const s
     }
 }
 
-PlasmaPainter::PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate)
-    : m_settings(settings), m_frame(width, height, nullptr), m_rate(alwaysShowRate), m_bParity(g_bFrameParity) {
+PlasmaPainter::PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate,
+                             int64_t periodNs)
+    : m_settings(settings),
+      m_frame(width, height, nullptr),
+      m_threads(periodNs),
+      m_rate(alwaysShowRate),
+      m_bParity(g_bFrameParity) {
     SteadyTickSource clock;
     m_engine.Setup(&m_frame, &m_settings, clock);
 }

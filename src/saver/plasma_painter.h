@@ -31,7 +31,9 @@ void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const s
 
 class PlasmaPainter {
 public:
-    PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate);
+    // Frames `periodNs` apart, as far as the thread choice goes; 0 (a backend paced by someone
+    // else, that is not told the rate): as far apart as they come.
+    PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate, int64_t periodNs = 0);
     // The next frame into `pixels` (width x height, rows width x 4 bytes apart); `previous`
     // holds this painter's last frame, or is null (or `pixels` itself) when there is none
     // elsewhere.
@@ -41,8 +43,7 @@ private:
     SaverSettings m_settings;
     FrameBuffer m_frame;
     PlasmaEngine m_engine;
-    // The caller paces the frames and does not say how: the period is their own spacing.
-    DrawThreadChoice m_threads{0};
+    DrawThreadChoice m_threads;
     FrameRateLabel m_rate;
     // Which half of the rows this painter's last low-quality frame drew (its own: with one
     // painter per output, the process's parity alone would give one output the same half

@@ -3,7 +3,6 @@
 // run; buffer depths; failures; and that every way out frees everything and restores the mode.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -14,10 +13,9 @@
 #include "platform/common/pixel_layout.h"
 #include "platform/sim/sim_desktop.h"
 #include "platform/sim/sim_pixels.h"
-#include "render/plasma_bands.h"
 #include "saver/run_saver.h"
 #include "support/message_texts.h"
-#include "base/worker_threads.h"
+#include "support/process_threads.h"
 #include "support/saver_run_capture.h"
 
 namespace vt {
@@ -261,14 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"EndsBefore5001", [](uint64_t f) { return static_cast<DWORD>(f * 1000); }, 5, 0, 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The threads the process runs on right now (the renderer's workers are the only ones a run
-// makes).
-int ThreadsOfThisProcess() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
-    return n;
-}
-
 struct ThreadsCase {
     const char* name;
     ScreenMode screen;
@@ -284,16 +274,15 @@ class RunSaverThreads : public ::testing::TestWithParam<ThreadsCase> {};
 // counter, take too long for the display's refresh.
 TEST_P(RunSaverThreads, OnlyWhereOneCoreFallsBehind) {
     const ThreadsCase& c = GetParam();
-    const int32_t forced = plasma_rows::ForcedRowThreads();
-    if (UsableCores() < 2 && !forced) GTEST_SKIP() << "one usable core: no threads to see";
-    const bool threaded = forced ? forced > 1 : c.threaded;
+    if (!test::WorkersCanBeSeen()) GTEST_SKIP() << "one usable core: no threads to see";
+    const bool threaded = test::WorkersExpected(c.threaded);
     Desk d(c.screen);
     d.sim.SetRefreshRate(c.refreshHz);
     d.sim.SetPerformanceCounter([&](uint64_t n) { return static_cast<LONGLONG>(n) * c.drawNs; }, 1000000000);
     constexpr uint64_t FRAMES = 12;  // the choice is made after the seventh
     d.EndAfterFrames(FRAMES);
     int alone = 0, shared = 0;
-    d.sim.OnCall(Op::StretchDIBits, [&] { (ThreadsOfThisProcess() > 1 ? shared : alone) += 1; });
+    d.sim.OnCall(Op::StretchDIBits, [&] { (test::ThreadsOfThisProcess() > 1 ? shared : alone) += 1; });
     d.Run(NotResizing());
 
     ASSERT_EQ(d.Frames(), FRAMES);

@@ -2,6 +2,25 @@
 // hack::RunOnXServer runs it on an X server (hack_run.h), and beneath it the run of any
 // drawing (a painter for each size of surface). The backend's run knows nothing of the
 // plasma: only wl_plasma.cpp hands it the portable painter.
+//
+//   implements: -root as one overlay-layer surface per output (wlr-layer-shell), anchored to
+//               every edge over panels too, exclusive keyboard, the pointer hidden over it;
+//               --background as one background-layer surface per output with no input;
+//               the window role as a resizable xdg-shell window titled "Velvet Tide" (q,
+//               Escape, closing); where there is no layer-shell, -root as one full-screen
+//               xdg-shell window per output; outputs that come and go, their scale (each
+//               output at its real pixel size, the window at its output's) and their modes
+//               (a new configure) followed; shared-memory XRGB8888 buffers the painter draws
+//               into directly, two per surface; frames paced by the compositor's frame
+//               callbacks, in one place (FrameDone and DrawFrame, wl_buffers.cpp), at
+//               -delay's interval where that is longer (the callbacks between frames kept
+//               coming by commits that change nothing); the compositor going away (exit 1,
+//               one line)
+//   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
+//               scales down); a window across outputs of two scales (it takes the scale of
+//               the output it entered last) or whose output's scale changes under it;
+//               --background without layer-shell (refused, one line); a cursor of our own
+//               in the window role; touch and tablet input (they end nothing)
 #pragma once
 
 #include <cstdint>

@@ -32,9 +32,9 @@ struct ChoiceCase {
     friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class DrawThreadChoiceRun : public ::testing::TestWithParam<ChoiceCase> {};
+class ThreadChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(DrawThreadChoiceRun, FollowsTheMachine) {
+TEST_P(ThreadChoice, Follows) {
     const ChoiceCase& c = GetParam();
     DrawThreadChoice choice(c.told ? c.periodNs : 0);
     int switches = 0, frame = 0;
@@ -57,7 +57,7 @@ TEST_P(DrawThreadChoiceRun, FollowsTheMachine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Machines, DrawThreadChoiceRun,
+    Machines, ThreadChoice,
     ::testing::Values(
         // 4K at 60 Hz on a fast core: 2.8 ms of 16.7 stays on one thread.
         ChoiceCase{"FourKAt60", AT_60HZ, true, {{300, 2800000, 900000, 0, false}}, 0},

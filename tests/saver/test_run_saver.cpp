@@ -272,7 +272,7 @@ class RunSaverThreads : public ::testing::TestWithParam<ThreadsCase> {};
 
 // The run draws on the worker threads only where its own frames, timed by the performance
 // counter, take too long for the display's refresh.
-TEST_P(RunSaverThreads, OnlyWhereOneCoreFallsBehind) {
+TEST_P(RunSaverThreads, WhereOneCoreLags) {
     const ThreadsCase& c = GetParam();
     if (!test::WorkersCanBeSeen()) GTEST_SKIP() << "one usable core: no threads to see";
     const bool threaded = test::WorkersExpected(c.threaded);

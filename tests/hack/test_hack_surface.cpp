@@ -151,9 +151,10 @@ TEST(HackFramesThreads, OnlyWhereTheFramesFallBehind) {
                           DefaultDepth(display, screen), DEFAULT_SETTINGS, false, c.intervalNs);
         ASSERT_TRUE(frames.Usable());
         int shared = 0;
+        const int before = vt::test::ThreadsOfThisProcess();
         for (int frame = 0; frame < 12; ++frame) {
             ASSERT_TRUE(frames.Draw(W, H));
-            shared += vt::test::ThreadsOfThisProcess() > 1;
+            shared += vt::test::ThreadsOfThisProcess() > before;
         }
         if (vt::test::WorkersExpected(c.threaded))
             EXPECT_GE(shared, 5) << "interval " << c.intervalNs;

@@ -62,9 +62,10 @@ TEST(PlasmaPainter, ThreadsOnlyWhereTheFramesFallBehind) {
         PlasmaPainter painter(SIZE_W, SIZE_H, DEFAULT_SETTINGS, true, c.periodNs);
         std::vector<uint32_t> pixels(SIZE_W * SIZE_H);
         int shared = 0;
+        const int before = test::ThreadsOfThisProcess();
         for (int frame = 0; frame < 12; ++frame) {
             painter.Paint(pixels.data(), nullptr);
-            shared += test::ThreadsOfThisProcess() > 1;
+            shared += test::ThreadsOfThisProcess() > before;
         }
         if (test::WorkersExpected(c.threaded))
             EXPECT_GE(shared, 5) << "period " << c.periodNs;

@@ -282,7 +282,8 @@ TEST_P(RunSaverThreads, WhereOneCoreLags) {
     constexpr uint64_t FRAMES = 12;  // the choice is made after the seventh
     d.EndAfterFrames(FRAMES);
     int alone = 0, shared = 0;
-    d.sim.OnCall(Op::StretchDIBits, [&] { (test::ThreadsOfThisProcess() > 1 ? shared : alone) += 1; });
+    const int before = test::ThreadsOfThisProcess();
+    d.sim.OnCall(Op::StretchDIBits, [&] { (test::ThreadsOfThisProcess() > before ? shared : alone) += 1; });
     d.Run(NotResizing());
 
     ASSERT_EQ(d.Frames(), FRAMES);

@@ -2,17 +2,38 @@
 // worker threads can be seen at all: what shows a run's choice of threads, not its timing.
 #pragma once
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#include <tlhelp32.h>
+#else
 #include <filesystem>
+#endif
 
 #include "base/worker_threads.h"
 #include "render/plasma_bands.h"
 
 namespace vt::test {
 
-// The renderer's workers are the only threads a run makes, so more than one means they drew.
+// The threads of this process: the renderer's workers are the only ones a run makes, so more
+// than there were before it means they drew.
 inline int ThreadsOfThisProcess() {
     int n = 0;
+#ifdef _WIN32
+    const HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (all == INVALID_HANDLE_VALUE) return 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = GetCurrentProcessId();
+    for (BOOL more = Thread32First(all, &entry); more; more = Thread32Next(all, &entry))
+        n += entry.th32OwnerProcessID == self;
+    CloseHandle(all);
+#else
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+#endif
     return n;
 }
 

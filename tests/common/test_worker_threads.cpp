@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "base/worker_threads.h"
 
@@ -15,22 +16,51 @@
 namespace vt {
 namespace {
 
-TEST(WorkerThreads, TheCoresCountIsAtLeastOne) { EXPECT_GE(UsableCores(), 1); }
+// Untouched, the count is the system's own: the cores of the process's mask where there is
+// one (Linux), else the standard library's count, and never 0.
+TEST(WorkerThreads, TheCoresAreTheSystemsCount) {
+#if defined(__linux__)
+    cpu_set_t mask;
+    ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+    EXPECT_EQ(UsableCores(), CPU_COUNT(&mask));
+#else
+    const unsigned counted = std::thread::hardware_concurrency();
+    EXPECT_EQ(UsableCores(), counted > 0 ? static_cast<int>(counted) : 1);
+#endif
+}
 
 #if defined(__linux__)
-// taskset's view: a thread held to one core counts one, whatever the machine has.
+// taskset's view: a thread held to some of the cores counts those, whatever the machine has,
+// also when they are not the first ones nor side by side.
 TEST(WorkerThreads, TheCoresFollowTheAffinityMask) {
     cpu_set_t saved;
     ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
-    int cpu = 0;
-    while (!CPU_ISSET(cpu, &saved)) ++cpu;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    const int counted = UsableCores();
-    sched_setaffinity(0, sizeof saved, &saved);
-    EXPECT_EQ(counted, 1);
+    std::vector<int> cores;  // the ones this process may use
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &saved)) cores.push_back(cpu);
+    ASSERT_FALSE(cores.empty());
+    const struct { const char* name; std::vector<size_t> picked; } cases[] = {
+        {"the first", {0}},
+        {"the last", {cores.size() - 1}},
+        {"the first two", {0, 1}},
+        {"the first and the third, a gap between", {0, 2}},
+        {"the second to the fourth", {1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cpu_set_t mask;
+        CPU_ZERO(&mask);
+        bool there = true;
+        for (size_t index : c.picked) {
+            if (index >= cores.size()) there = false;
+            else CPU_SET(cores[index], &mask);
+        }
+        if (!there) continue;  // a machine with fewer cores than the case needs
+        ASSERT_EQ(sched_setaffinity(0, sizeof mask, &mask), 0);
+        const int counted = UsableCores();
+        sched_setaffinity(0, sizeof saved, &saved);
+        EXPECT_EQ(counted, static_cast<int>(c.picked.size()));
+    }
 }
 
 // A quit signal must reach the run loop's thread, never a worker: a worker starts with every

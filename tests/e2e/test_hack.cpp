@@ -282,8 +282,8 @@ TEST_F(Hack, StartsFromTheSavedSettingsAndOptionsReplaceAField) {
     }
 }
 
-// -fps keeps the frame rate on: the text is there long before the saver's fifth second and
-// still there after its sixth.
+// -fps keeps the frame rate on: the text is there from the first second's figure on, long
+// before the saver's fifth second, and still there after its sixth.
 TEST_F(Hack, FpsKeepsTheFrameRateShown) {
     ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
     const ScreenPicture desktop = Grab();
@@ -291,10 +291,13 @@ TEST_F(Hack, FpsKeepsTheFrameRateShown) {
     ASSERT_TRUE(MovingPlasma(desktop, {0, 0, kWidth, kHeight}));
     const auto started = Clock::now();
     auto since = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - started).count(); };
-    // The text in two different frames, seen at or after `from` ms; when it was seen.
+    // The text in two different frames, seen at or after `from` ms; when it was seen, and how
+    // many new frames went by without it before.
+    int framesWithout = 0;
     auto textSeenFrom = [&](long from) {
         std::optional<ScreenPicture> previous;
         long seenAt = -1;
+        framesWithout = 0;
         WaitUntil(
             [&] {
                 auto picture = Server().Grab();
@@ -302,6 +305,7 @@ TEST_F(Hack, FpsKeepsTheFrameRateShown) {
                 if (since() >= from && previous && previous->raw != picture->raw) {
                     const auto whites = FrameRateBandWhites(*picture);
                     if (whites.size() >= kTextPixels && whites == FrameRateBandWhites(*previous)) seenAt = since();
+                    framesWithout += whites.size() < kTextPixels;
                 }
                 previous = std::move(picture);
                 return seenAt >= 0;
@@ -309,9 +313,10 @@ TEST_F(Hack, FpsKeepsTheFrameRateShown) {
             milliseconds{20000}, milliseconds{5});
         return seenAt;
     };
-    const long first = textSeenFrom(0);
-    ASSERT_GE(first, 0) << "no frame-rate text with -fps";
-    EXPECT_LT(first, 4500) << "with -fps the frame rate waited for the fifth second";
+    ASSERT_GE(textSeenFrom(0), 0) << "no frame-rate text with -fps";
+    // Counted in frames, not in time: a loaded machine grabs fewer of them, never more. The
+    // first figure comes after the first second, some 60 frames; the fifth would be 300.
+    EXPECT_LE(framesWithout, 150) << "with -fps the frame rate waited for the fifth second";
     EXPECT_GE(textSeenFrom(6500), 0) << "with -fps the frame rate went away";
     EndWithSigterm(hack);
 }

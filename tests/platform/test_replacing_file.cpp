@@ -3,17 +3,22 @@
 // read-only; and why it failed when it did.
 #include "platform/replacing_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -170,6 +175,7 @@ public:
 
 // The new bytes reach the disk before the new file takes the old one's place, and the folder
 // after it; a failure before the rename keeps the old file, one after it is no failure.
+// Finished first, the file is synced and closed and waits for the commit to move it.
 TEST_F(ReplacingFileTest, SyncsTheFileBeforeTheRenameTheFolderAfter) {
     const std::vector<std::string> all = {"sync 3 bytes", "rename kept.tmp- to kept", "sync the folder of kept"};
     const struct {
@@ -177,21 +183,32 @@ TEST_F(ReplacingFileTest, SyncsTheFileBeforeTheRenameTheFolderAfter) {
         bool committed;
         size_t steps;  // how many of `all` are taken
         int error;
+        bool finishFirst = false;
     } cases[] = {
         {"", true, 3, 0},
         {"sync", false, 1, EIO},
         {"rename", false, 2, EXDEV},
         {"folder", true, 3, 0},
+        {"", true, 3, 0, true},
+        {"sync", false, 1, EIO, true},
+        {"rename", false, 2, EXDEV, true},
     };
     const fs::path p = m_dir / "kept";
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("failing: ") + c.failing);
+        SCOPED_TRACE(std::string("failing: ") + c.failing + (c.finishFirst ? ", finished first" : ""));
         Write(p, "old");
         WatchedSteps steps;
         steps.failing = c.failing;
         ReplacingFile file(p.string(), {}, &steps);
         ASSERT_TRUE(file.IsOpen());
         std::fputs("new", file.Stream());
+        if (c.finishFirst) {
+            EXPECT_EQ(file.Finish(), c.steps > 1);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(steps.log, std::vector<std::string>(all.begin(), all.begin() + 1));
+            EXPECT_EQ(Read(p), "old");
+            EXPECT_EQ(Entries().size(), c.steps > 1 ? 2u : 1u);  // the temporary file waits
+        }
         EXPECT_EQ(file.Commit(), c.committed);
         EXPECT_EQ(file.Error(), c.error);
         EXPECT_EQ(steps.log, std::vector<std::string>(all.begin(), all.begin() + c.steps));
@@ -228,6 +245,43 @@ TEST_F(ReplacingFileTest, ReplacesTheLinkItselfWhenAsked) {
     }
 }
 
+// Becomes the reader of `pipe` should the work it watches not be done within `patience`: an
+// open for writing that waits for a reader (its non-blocking flag lost) then returns, and the
+// case fails instead of hanging the suite. The patience is long, since the right open returns
+// at once: only a stuck one ever meets the reader.
+class ReaderIfStuck {
+public:
+    ReaderIfStuck(const fs::path& pipe, std::chrono::milliseconds patience)
+        : m_thread([this, pipe, patience] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (m_changed.wait_for(lock, patience, [this] { return m_bDone; })) return;
+              m_nReader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+              m_bStuck = true;
+          }) {}
+    ~ReaderIfStuck() {
+        Done();
+        if (m_nReader >= 0) close(m_nReader);
+    }
+    // The work is over: true when it had to be given a reader to end.
+    bool Done() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_bDone = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+        return m_bStuck;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bDone = false;
+    bool m_bStuck = false;
+    int m_nReader = -1;
+    std::thread m_thread;  // last: it starts once the rest is made
+};
+
 // A pipe is never replaced by a file: refused unless the rules say to write it in place, and
 // then refused too while nobody reads it (never waited for).
 TEST_F(ReplacingFileTest, NeverPutsAFileWhereAPipeWas) {
@@ -243,7 +297,9 @@ TEST_F(ReplacingFileTest, NeverPutsAFileWhereAPipeWas) {
         fs::create_directories(m_dir);
         ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);
         if (c.throughLink) fs::create_symlink("pipe", m_dir / "link");
+        ReaderIfStuck reader(m_dir / "pipe", std::chrono::seconds{30});
         ReplacingFile file((m_dir / (c.throughLink ? "link" : "pipe")).string(), c.rules);
+        EXPECT_FALSE(reader.Done()) << "the open waited for a reader";
         EXPECT_FALSE(file.IsOpen());
         EXPECT_EQ(file.Error(), c.error);
         EXPECT_TRUE(fs::is_fifo(m_dir / "pipe"));

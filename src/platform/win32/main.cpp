@@ -1,8 +1,5 @@
 // Velvet Tide.scr for Windows: installs the Win32 services and hands over to the application's
 // start-up, which reads the command line itself (GetCommandLineA) as the framework's would.
-#include <cstdio>
-#include <exception>
-
 #include "app/saver_app.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_api.h"
@@ -16,14 +13,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     vt::Win32Display gdi;
     vt::Win32Windows win;
     vt::PlatformScope platform(win, gdi);
-    // Nothing of ours throws, but an allocation can fail (a frame buffer for a huge desktop).
-    // Catching here unwinds the run's objects, so the display mode is given back.
-    try {
-        return vt::RunApplication();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velvet-tide: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "velvet-tide: unexpected failure\n");
-    }
-    return 1;
+    return vt::RunApplicationFromMain();
 }

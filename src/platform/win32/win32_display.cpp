@@ -1,9 +1,12 @@
 #include "platform/win32/win32_display.h"
 
+#include <cstdlib>
+
 #include "platform/common/frame_pacing.h"
 #include "platform/win32/win32_api.h"
 #include "platform/win32/win32_frame_clock.h"
 #include "platform/win32/win32_mode_watcher.h"
+#include "platform/win32/win32_screen_mode.h"
 
 namespace vt {
 
@@ -19,26 +22,43 @@ struct Win32Display::State {
     Win32ModeWatcher watcher;
     // The mode in force at the first switch: the one a watcher puts back.
     bool knowsDesktop = false;
-    WatchedMode desktop;
+    ScreenMode desktop;
+    // The last mode asked for away from the desktop's, until the desktop's is back (width 0:
+    // none).
+    ScreenMode away;
 
     // Away from the desktop's mode only with a watcher that knows it (should one not start,
     // the switch goes ahead unwatched); it hears of the mode before it is put on, so that even
     // a death in the middle of the switch is covered.
     void BeforeSwitch(const ::DEVMODEA* mode) {
-        if (!knowsDesktop) knowsDesktop = CurrentDisplayMode(desktop);
+        if (!knowsDesktop) knowsDesktop = CurrentScreenMode(desktop);
         if (!knowsDesktop || mode == nullptr) return;  // none: the system's own, the desktop's
-        WatchedMode target = desktop;
+        ScreenMode target = desktop;
         if (mode->dmFields & DM_PELSWIDTH) target.width = mode->dmPelsWidth;
         if (mode->dmFields & DM_PELSHEIGHT) target.height = mode->dmPelsHeight;
         if (mode->dmFields & DM_BITSPERPEL) target.bits = mode->dmBitsPerPel;
-        if (SameDisplayMode(target, desktop)) return;
+        if (SameScreenMode(target, desktop)) return;
+        away = target;
         if (watcher.Start(desktop)) watcher.Expect(target);
     }
 
     // Back in the desktop's mode: the watcher has nothing left to do.
     void AfterSwitch() {
-        WatchedMode now;
-        if (watcher.Running() && CurrentDisplayMode(now) && SameDisplayMode(now, desktop)) watcher.Restored();
+        ScreenMode now;
+        if (!CurrentScreenMode(now) || !SameScreenMode(now, desktop)) return;
+        away = {};
+        watcher.Restored();
+    }
+
+    // The program's own last look, on exit() and on every way out that runs destructors: a
+    // display that still has the size of the last mode asked for away from the desktop's (a
+    // switch back the system refused, one it reported refused and made all the same, or none
+    // asked for) gets the desktop's mode back here, whether or not a watcher lives to do it.
+    void PutDesktopBackAtEnd() {
+        ScreenMode now;
+        if (away.width == 0 || !CurrentScreenMode(now) || !SameScreenSize(now, away) || SameScreenSize(now, desktop))
+            return;
+        if (PutScreenMode(desktop)) AfterSwitch();
     }
 
     // After a mode switch the refresh rate may differ, and the next frame starts afresh.
@@ -48,9 +68,28 @@ struct Win32Display::State {
     }
 };
 
-Win32Display::Win32Display() : m_pState(std::make_unique<State>()) { m_pState->MeasureRefresh(); }
+namespace {
 
-Win32Display::~Win32Display() = default;
+// The services the program draws through, for its last look at the display on exit(): the
+// saver's run ends the process that way (as the framework's did), which skips WinMain's locals.
+Win32Display::State* g_pInUse = nullptr;
+
+void PutDesktopBackAtExit() {
+    if (g_pInUse) g_pInUse->PutDesktopBackAtEnd();
+}
+
+}  // namespace
+
+Win32Display::Win32Display() : m_pState(std::make_unique<State>()) {
+    m_pState->MeasureRefresh();
+    static const bool atExit = std::atexit(PutDesktopBackAtExit) == 0;
+    if (atExit && !g_pInUse) g_pInUse = m_pState.get();
+}
+
+Win32Display::~Win32Display() {
+    m_pState->PutDesktopBackAtEnd();
+    if (g_pInUse == m_pState.get()) g_pInUse = nullptr;
+}
 
 void Win32Display::SetPacing(bool on) {
     if (on && !m_pState->pacing) m_pState->pacer.Restart();

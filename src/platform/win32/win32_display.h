@@ -13,7 +13,10 @@
 //               a watcher process (win32_mode_watcher.h) started before the first switch
 //               away from the desktop's mode, told each mode put on and the return to the
 //               desktop's, so that the desktop's mode comes back even when the program dies
-//               in another one (Windows keeps a dynamic change after its process has gone)
+//               in another one (Windows keeps a dynamic change after its process has gone);
+//               and at exit() or the end of the services (a normal end) the desktop's mode
+//               put back while the display still has the size of the last mode put on, with
+//               or without a living watcher
 //   lacks:      presentation locked to the vertical blank (GDI has none; frames follow the
 //               refresh period, measured on a fine clock)
 #pragma once

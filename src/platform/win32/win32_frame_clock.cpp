@@ -1,6 +1,7 @@
 #include "platform/win32/win32_frame_clock.h"
 
 #include "platform/win32/win32_api.h"
+#include "platform/win32/win32_screen_mode.h"
 
 #include <mmsystem.h>
 
@@ -41,11 +42,9 @@ void Win32FrameClock::SleepUntilNs(int64_t deadline) {
 }
 
 int64_t CurrentRefreshPeriodNs() {
-    ::DEVMODEA mode{};
-    mode.dmSize = sizeof mode;
-    double hz = 0;  // unknown: the usable rate is then the default
-    if (::EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) hz = mode.dmDisplayFrequency;
-    return RefreshPeriodNs(hz);
+    ScreenMode mode;
+    // Unknown (0): the usable rate is then the default.
+    return RefreshPeriodNs(CurrentScreenMode(mode) ? static_cast<double>(mode.frequency) : 0.0);
 }
 
 }  // namespace vt

@@ -32,91 +32,69 @@ void SayOnStderr(const char* text) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-// Asks for the mode's size and depth, and its refresh rate when one is known: the desktop's
-// mode exactly where the driver has it, else the nearest of that size and depth.
-bool PutBack(const WatchedMode& mode) {
-    ::DEVMODEA request;
-    std::memset(&request, 0, sizeof request);
-    request.dmSize = sizeof request;
-    request.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-    request.dmPelsWidth = mode.width;
-    request.dmPelsHeight = mode.height;
-    request.dmBitsPerPel = mode.bits;
-    if (mode.frequency > 1) {
-        request.dmFields |= DM_DISPLAYFREQUENCY;
-        request.dmDisplayFrequency = mode.frequency;
-        if (::ChangeDisplaySettingsA(&request, 0) == DISP_CHANGE_SUCCESSFUL) return true;
-        request.dmFields &= ~DM_DISPLAYFREQUENCY;
-    }
-    return ::ChangeDisplaySettingsA(&request, 0) == DISP_CHANGE_SUCCESSFUL;
-}
+}  // namespace
 
 // ---- the watcher ----
 
-// Reads the program's lines until it says "restored" (false) or the pipe breaks (true: the
-// program is going). `desktop` and `target` hold what it said; a target of width 0: none.
-bool ProgramWentSwitched(::HANDLE channel, DWORD programId, WatchedMode& desktop, WatchedMode& target) {
+bool WatcherHearing::Hear(const std::string& line) {
+    if (m_bDone) return false;
+    unsigned long id = 0;
+    ScreenMode mode;
+    if (line == "restored") {
+        m_bDone = true;
+    } else if (std::sscanf(line.c_str(), "desktop %lu %lu %lu %lu %lu", &id, &mode.width, &mode.height, &mode.bits,
+                           &mode.frequency) == 5) {
+        // The first line names the program: anything else on the pipe is not ours.
+        if (id != m_nProgramId) m_bDone = true;
+        m_bIntroduced = !m_bDone;
+        m_desktop = mode;
+    } else if (!m_bIntroduced) {
+        m_bDone = true;
+    } else if (std::sscanf(line.c_str(), "target %lu %lu %lu", &mode.width, &mode.height, &mode.bits) == 3) {
+        m_target = mode;
+    }
+    return !m_bDone;
+}
+
+std::optional<ScreenMode> WatcherHearing::ModeToPutBack(const ScreenMode& now) const {
+    if (!WentSwitched() || !SameScreenSize(now, m_target)) return std::nullopt;
+    return m_desktop;
+}
+
+namespace {
+
+// Reads the program's lines until there is nothing more to hear or the pipe breaks (the
+// program is going).
+void Listen(::HANDLE channel, WatcherHearing& hearing) {
     std::string said;
-    bool introduced = false;
     for (;;) {
         char buffer[256];
         ::DWORD got = 0;
-        if (!::ReadFile(channel, buffer, sizeof buffer, &got, nullptr) || got == 0) return introduced;
+        if (!::ReadFile(channel, buffer, sizeof buffer, &got, nullptr) || got == 0) return;
         said.append(buffer, got);
-        for (size_t end; (end = said.find('\n')) != std::string::npos; said.erase(0, end + 1)) {
-            const std::string line = said.substr(0, end);
-            unsigned long id = 0;
-            WatchedMode mode;
-            if (line == "restored") return false;
-            if (std::sscanf(line.c_str(), "desktop %lu %lu %lu %lu %lu", &id, &mode.width, &mode.height,
-                            &mode.bits, &mode.frequency) == 5) {
-                // The first line names the program: anything else on the pipe is not ours.
-                if (id != programId) return false;
-                introduced = true;
-                desktop = mode;
-            } else if (!introduced) {
-                return false;
-            } else if (std::sscanf(line.c_str(), "target %lu %lu %lu", &mode.width, &mode.height,
-                                   &mode.bits) == 3) {
-                target = mode;
-            }
-        }
+        for (size_t end; (end = said.find('\n')) != std::string::npos; said.erase(0, end + 1))
+            if (!hearing.Hear(said.substr(0, end))) return;
     }
 }
 
 int Watch(::HANDLE channel, ::HANDLE program, DWORD programId) {
-    WatchedMode desktop, target;
-    const bool went = ProgramWentSwitched(channel, programId, desktop, target);
+    WatcherHearing hearing(programId);
+    Listen(channel, hearing);
     ::CloseHandle(channel);
-    if (!went || target.width == 0) return 0;
+    if (!hearing.WentSwitched()) return 0;
     // Its own clean-up may still be putting the mode back: only once it has gone is the screen
     // ours to look at.
     ::WaitForSingleObject(program, INFINITE);
-    // The size tells the program's mode from another: the depth a process is shown is its own
-    // (Windows 8 and later, and Wine, emulate a lower depth for the program that asked for it,
-    // and show every other process the desktop's), so here it says nothing.
-    WatchedMode now;
-    if (!CurrentDisplayMode(now) || now.width != target.width || now.height != target.height) return 0;
-    if (PutBack(desktop))
+    ScreenMode now;
+    if (!CurrentScreenMode(now)) return 0;
+    const auto desktop = hearing.ModeToPutBack(now);
+    if (desktop && PutScreenMode(*desktop))
         SayOnStderr("velvet-tide: the saver ended without restoring the display mode; "
                     "its watcher put the desktop's mode back\n");
     return 0;
 }
 
 }  // namespace
-
-bool CurrentDisplayMode(WatchedMode& mode) {
-    ::DEVMODEA current;
-    std::memset(&current, 0, sizeof current);
-    current.dmSize = sizeof current;
-    if (!::EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &current)) return false;
-    mode = {current.dmPelsWidth, current.dmPelsHeight, current.dmBitsPerPel, current.dmDisplayFrequency};
-    return mode.width > 0 && mode.height > 0;
-}
-
-bool SameDisplayMode(const WatchedMode& a, const WatchedMode& b) {
-    return a.width == b.width && a.height == b.height && a.bits == b.bits;
-}
 
 // ---- the program's side ----
 
@@ -127,7 +105,7 @@ void Win32ModeWatcher::Close() {
     m_hChannel = nullptr;
 }
 
-bool Win32ModeWatcher::Start(const WatchedMode& desktop) {
+bool Win32ModeWatcher::Start(const ScreenMode& desktop) {
     if (m_hChannel) return true;  // one watcher, who knows the desktop, is enough
     ::SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
     ::HANDLE readEnd = nullptr, writeEnd = nullptr, self = nullptr;
@@ -194,7 +172,7 @@ bool Win32ModeWatcher::Send(const char* line) {
     return false;
 }
 
-void Win32ModeWatcher::Expect(const WatchedMode& target) {
+void Win32ModeWatcher::Expect(const ScreenMode& target) {
     char line[96];
     std::snprintf(line, sizeof line, "target %lu %lu %lu\n", target.width, target.height, target.bits);
     Send(line);

@@ -27,18 +27,36 @@
 #pragma once
 
 #include <optional>
+#include <string>
+
+#include "platform/win32/win32_screen_mode.h"
 
 namespace vt {
 
-// A display mode as the watcher compares and restores it (DEVMODEA's members of those names).
-struct WatchedMode {
-    unsigned long width = 0, height = 0, bits = 0, frequency = 0;
-};
+// What a watcher has heard from its program, one line at a time, and what it makes of it once
+// the program has gone. Apart from the pipe and the screen, so that each line's meaning and the
+// last check can be tried on their own.
+class WatcherHearing {
+public:
+    // `programId`: the process the first line must name.
+    explicit WatcherHearing(unsigned long programId) : m_nProgramId(programId) {}
+    // One line, without its newline. False once there is nothing more to hear: the program
+    // said "restored", or something not ours is on the pipe.
+    bool Hear(const std::string& line);
+    // The program went without the last word: it named itself and a mode it put on, and did
+    // not say "restored". Only then is the screen worth looking at once it has gone.
+    bool WentSwitched() const { return m_bIntroduced && !m_bDone && m_target.width != 0; }
+    // The mode to put back, with the display showing `now` after the program has gone: the
+    // desktop's, only while the display still has the size of the last mode the program put
+    // on (a mode the user chose meanwhile is left alone).
+    std::optional<ScreenMode> ModeToPutBack(const ScreenMode& now) const;
 
-// The mode in force on the primary display (EnumDisplaySettingsA, ENUM_CURRENT_SETTINGS).
-bool CurrentDisplayMode(WatchedMode& mode);
-// The same size and depth (the refresh rate is the driver's choice and not compared).
-bool SameDisplayMode(const WatchedMode& a, const WatchedMode& b);
+private:
+    unsigned long m_nProgramId;
+    bool m_bIntroduced = false;  // the first line named the program
+    bool m_bDone = false;        // "restored", or a line that is not ours
+    ScreenMode m_desktop, m_target;
+};
 
 // The program's side: one watcher at a time, who knows the desktop's mode.
 class Win32ModeWatcher {
@@ -51,10 +69,10 @@ public:
 
     // Starts a watcher that knows `desktop`, the mode to put back. False when it could not be
     // started; the switch then goes ahead unwatched, as it always did.
-    bool Start(const WatchedMode& desktop);
+    bool Start(const ScreenMode& desktop);
     bool Running() const { return m_hChannel != nullptr; }
     // The mode the program is about to put on.
-    void Expect(const WatchedMode& target);
+    void Expect(const ScreenMode& target);
     // The program has put the desktop's mode back itself: the watcher ends and does nothing.
     void Restored();
 

@@ -121,21 +121,25 @@ TEST(WaylandRoot, FpsShowsTheFrameRate) {
     SwaySession sway({.outputs = {{640, 480}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
     TempHome home;
-    const auto started = Clock::now();
     Process hack = StartHackOnSway(sway, home, {"-root", "-fps"}, (home.Root() / "stderr").string());
-    // The text is the band's whites that stay put while the plasma under them moves.
+    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 640, 480, ScreenPicture{}), "");
+    // The text is the band's whites that stay put while the plasma under them moves, there
+    // from the first second's figure on. Counted in frames, not in time: a loaded machine
+    // captures fewer of them, never more (that second is some 60 frames, the fifth 300).
     std::optional<ScreenPicture> previous;
+    int framesWithout = 0;
     const bool seen = WaitUntil([&] {
         std::optional<ScreenPicture> picture = sway.Capture("HEADLESS-1");
         if (!picture) return false;
-        const bool text = previous && previous->raw != picture->raw &&
-                          FrameRateBandWhites(*picture).size() >= kTextPixels &&
+        const bool moved = previous && previous->raw != picture->raw;
+        const bool text = moved && FrameRateBandWhites(*picture).size() >= kTextPixels &&
                           FrameRateBandWhites(*picture) == FrameRateBandWhites(*previous);
+        framesWithout += moved && FrameRateBandWhites(*picture).size() < kTextPixels;
         previous = std::move(picture);
         return text;
     }, kScreenTimeout, milliseconds{5});
     ASSERT_TRUE(seen) << "no frame-rate text with -fps";
-    EXPECT_LT(Clock::now() - started, milliseconds{4500}) << "with -fps the frame rate waited for the fifth second";
+    EXPECT_LE(framesWithout, 150) << "with -fps the frame rate waited for the fifth second";
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
 }

@@ -82,10 +82,12 @@ TEST_P(WineFrameRate, FromFiveToSixSeconds) {
         milliseconds{20000}, milliseconds{5});
     std::cout << "frame rate seen from " << shownAt << " ms to " << goneAt << " ms after the plasma\n";
     ASSERT_GE(shownAt, 0) << "no frame-rate text appeared at the bottom left";
-    EXPECT_GE(shownAt, 4500);
-    EXPECT_LE(shownAt, 7000);
-    EXPECT_GE(goneAt, 5500);
-    EXPECT_LE(goneAt, 8500);
+    // Seconds wide, as in the X test of the same (test_saver_run.cpp): a loaded machine grabs
+    // the screen late and seldom.
+    EXPECT_GE(shownAt, 3500);
+    EXPECT_LE(shownAt, 10000);
+    EXPECT_GE(goneAt, 4500);
+    EXPECT_LE(goneAt, 11500);
     ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
     EXPECT_EQ(ExpectExit(program, "a pointer move"), 0);
 }

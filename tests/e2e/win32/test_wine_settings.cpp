@@ -87,7 +87,7 @@ TEST_F(WineSettings, OkSavesIntoTheUsersFolderAndTheNextStartsReadIt) {
 // The settings an older copy saved in the Windows directory: shown while the user has none;
 // OK then saves the user's new choice (Fractal on) into the user's folder, and the older file
 // stays exactly as it was.
-TEST_F(WineSettings, AnOlderFileInTheWindowsDirectoryIsReadAndLeftAlone) {
+TEST_F(WineSettings, OlderFileInTheWindowsDirIsReadAndLeftAlone) {
     const SettingsRecord older{7, 155, 13, 2, 20, 51, 60, 77, 0x20};
     fs::permissions(WindowsDir(), fs::perms::owner_write, fs::perm_options::add);
     WriteFile(WindowsSettingsFile(), SettingsBytes(older));

@@ -1,7 +1,9 @@
 // A switched run of Velvet Tide.scr under Wine ended in the ways that leave the program no
 // clean-up of its own: SIGKILL, TerminateProcess from another Windows process, and a crash (an
 // access violation in its own process). Each time its watcher puts the desktop's mode back,
-// read from the X server, and then ends. Wine runs as an ordinary user, as Windows users do.
+// read from the X server, and then ends. And the other way round: with its watcher killed, a
+// normal end (a pointer move) puts the desktop's mode back itself. Wine runs as an ordinary
+// user, as Windows users do.
 #include "wine_fixture.h"
 
 #include <csignal>
@@ -16,7 +18,7 @@ constexpr Size kSaverSize{640, 480};
 // The aim is well under a second; the margin is for a loaded machine running many at once.
 constexpr milliseconds kRestoreTimeout{10000};
 
-enum class End { Sigkill, TerminateProcess, Crash };
+enum class End { Sigkill, TerminateProcess, Crash, WatcherKilled };
 
 struct EndCase {
     const char* name;
@@ -30,7 +32,7 @@ constexpr int kAnyCode = -1;
 
 class WineSwitchedRun : public WineDesktopTest, public ::testing::WithParamInterface<EndCase> {};
 
-TEST_P(WineSwitchedRun, TheDesktopsModeComesBack) {
+TEST_P(WineSwitchedRun, DesktopsModeComesBack) {
     const EndCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(StartWine(kDesktopSize.first, kDesktopSize.second, 24, WineUser::Ordinary));
     ModeHelper modes(Server().Name());
@@ -52,6 +54,14 @@ TEST_P(WineSwitchedRun, TheDesktopsModeComesBack) {
         case End::Sigkill: saver.Signal(SIGKILL); break;
         case End::TerminateProcess: EXPECT_EQ(Poke("terminate", kDialogCaption), 0); break;
         case End::Crash: EXPECT_EQ(Poke("crash", kDialogCaption), 0); break;
+        case End::WatcherKilled:
+            for (pid_t pid : ScrProcesses())
+                if (pid != saver.Pid()) kill(pid, SIGKILL);
+            ASSERT_TRUE(WaitUntil([&] { return ScrProcesses().size() == 1; }, kExitTimeout)) << "the watcher lives on";
+            // The run has taken the pointer's place once its plasma moves.
+            ASSERT_TRUE(WaitForMovingPlasma(kSaverSize.first)) << "no moving plasma on the switched screen";
+            ASSERT_NO_FATAL_FAILURE(MovePointerBy(1, 0));
+            break;
     }
     const int code = ExpectExit(saver, c.name);
     if (c.exitCode != kAnyCode) {
@@ -71,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EndCase{"SIGKILL", End::Sigkill, 128 + SIGKILL},
                       EndCase{"TerminateProcess", End::TerminateProcess, kAnyCode},
                       // STATUS_ACCESS_VIOLATION, 0xC0000005, of which Linux keeps the low byte.
-                      EndCase{"AccessViolation", End::Crash, 5}),
+                      EndCase{"AccessViolation", End::Crash, 5},
+                      EndCase{"WatcherKilled", End::WatcherKilled, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -5,7 +5,10 @@
 # each program's CPU (user + system, from /proc) as a share of one core, the frames that
 # reached the screen per second, and the refresh periods that went by without a frame; then per
 # frame shown, in ms of processor time: the program's (all its threads), the X server's (its
-# copy of each frame), and the two together, what the machine spends on a frame.
+# copy of each frame), and the two together, what the machine spends on a frame; and the
+# threads the program ran on at the end (1: the renderer drew on the caller's thread alone;
+# more: its workers were taken, since one core could not hold the refresh, or
+# VT_RENDER_THREADS forced them).
 #
 #   bash bench/saver/paced_saver.sh [BUILD_DIR] [SECONDS] [WxHxD ...]
 #
@@ -29,8 +32,8 @@ command -v Xvfb >/dev/null || { echo "paced_saver: Xvfb is not installed" >&2; e
 
 source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
 
-printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' program screen "cpu%core" "frames/s" missed \
-  "prog-ms" "server-ms" "machine-ms"
+printf '%-8s %-14s %10s %10s %8s %10s %10s %10s %8s\n' program screen "cpu%core" "frames/s" missed \
+  "prog-ms" "server-ms" "machine-ms" threads
 for size in "${sizes[@]}"; do
 for program in "${programs[@]}"; do
   if [ "$program" = hack ]; then command=("$hack" -root); else command=("$saver" /s); fi
@@ -70,6 +73,7 @@ for program in "${programs[@]}"; do
   after=$(cpu_ticks "$saver_pid")
   server_after=$(cpu_ticks "$xvfb")
   t1=$(date +%s.%N)
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$saver_pid/status" 2>/dev/null || echo "?")
   kill -TERM "$saver_pid" 2>/dev/null || true
   wait "$saver_pid" 2>/dev/null || true
   kill "$xvfb" 2>/dev/null || true
@@ -84,7 +88,7 @@ for program in "${programs[@]}"; do
                  s = 1000 * (b - a) / hz / n; x = 1000 * (d - c) / hz / n;
                  printf "%.2f %.2f %.2f", s, x, s + x }')
   read -r saver_ms server_ms machine_ms <<< "$per_frame"
-  printf '%-8s %-14s %10s %10s %8s %10s %10s %10s\n' "$program" "$size" "$cpu" "$fps" "$missed" \
-    "$saver_ms" "$server_ms" "$machine_ms"
+  printf '%-8s %-14s %10s %10s %8s %10s %10s %10s %8s\n' "$program" "$size" "$cpu" "$fps" "$missed" \
+    "$saver_ms" "$server_ms" "$machine_ms" "$threads"
 done
 done

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # velvettide -root as an idle daemon runs it, on a private headless sway (pixman renderer)
 # against the same on a private Xvfb, at one size for SECONDS seconds (default 10): the frames
-# per second (on sway from the frame callbacks that came, on Xvfb from the whole-screen puts
+# per second (on sway from the buffers attached, on Xvfb from the whole-screen puts
 # seen through DAMAGE), and the CPU of velvettide and of the server (sway / Xvfb, user +
 # system from /proc) as a share of one core.
 #
-#   bash bench/wayland/root_on_sway.sh [BUILD_DIR] [SECONDS] [WxH]
+#   bash bench/wayland/root_on_sway.sh [BUILD_DIR] [SECONDS] [WxH] [OPTION ...]
 #
-# sway refuses root: under root it runs as nobody. The frame callbacks are counted from
-# libwayland's own trace (WAYLAND_DEBUG=client), a few lines per frame.
+# OPTIONs, when given, replace -root on both servers (--background -delay 33333, say: on X
+# --background is -root). bench/wayland/background_cap.sh runs it at three frame-rate caps.
+#
+# sway refuses root: under root it runs as nobody. The frames are counted from libwayland's
+# own trace (WAYLAND_DEBUG=client), a few lines per frame.
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-10}"
 size="${3:-1920x1080}"
+shift 3 2>/dev/null || shift $#
+options=("$@")
+[ ${#options[@]} -gt 0 ] || options=(-root)
 hack="$build/bin/velvettide"
 counter="$build/bin/vt-bench-frame-counter"
 for tool in "$hack" "$counter"; do
@@ -49,10 +55,11 @@ for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
 [ -S "$rt/wayland-1" ] || { echo "root_on_sway: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
 # sway's own process may be a child of setpriv's exec: the pid is sway's (setpriv execs).
 env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY= WAYLAND_DEBUG=client \
-  "$hack" -root 2>"$work/trace" &
+  "$hack" "${options[@]}" 2>"$work/trace" &
 hack_pid=$!
 pids+=("$hack_pid")
-frames_done() { grep -c 'wl_callback@[0-9]*\.done' "$work/trace" || true; }
+# A frame is a buffer attached (with -delay, some callbacks bring none).
+frames_done() { grep -c -- '-> wl_surface@[0-9]*\.attach' "$work/trace" || true; }
 for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
 sleep 1  # start-up settles
 f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
@@ -69,7 +76,7 @@ start_xvfb "${size}x24" root_on_sway
 "$counter" "$seconds" --wait-first 30 > "$work/count" &
 counter_pid=$!
 sleep 0.2
-env -u WAYLAND_DISPLAY "$hack" -root &
+env -u WAYLAND_DISPLAY "$hack" "${options[@]}" &
 x_pid=$!
 pids+=("$x_pid")
 sleep 1
@@ -80,6 +87,7 @@ span=$(elapsed "$t0" "$t1")
 read -r _ _ _ x_fps _ < "$work/count"
 x_hack=$(share "$h0" "$h1" "$span"); x_server=$(share "$s0" "$s1" "$span")
 
-printf '%-22s %10s %14s %14s\n' "velvettide -root $size" "frames/s" "velvettide %" "server %"
+printf '%-22s %10s %14s %14s\n' "velvettide $size" "frames/s" "velvettide %" "server %"
+echo "  ${options[*]}"
 printf '%-22s %10s %14s %14s\n' "sway headless" "$wl_fps" "$wl_hack" "$wl_server"
 printf '%-22s %10s %14s %14s\n' "Xvfb" "$x_fps" "$x_hack" "$x_server"

@@ -48,15 +48,15 @@ std::optional<int32_t> ParsePosition(const std::string& text) {
     return value;
 }
 
-// A whole decimal number of seconds 1..MAX_IDLE_SECONDS, nothing before or after it.
-std::optional<unsigned> ParseSeconds(const std::string& text) {
-    if (text.empty() || text.size() > 6) return std::nullopt;
-    unsigned value = 0;
+// A whole decimal number least..most, nothing before or after it.
+std::optional<uint32_t> ParseWhole(const std::string& text, uint32_t least, uint32_t most) {
+    if (text.empty() || text.size() > 9) return std::nullopt;  // nine digits never overflow
+    uint32_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + unsigned(c - '0');
+        value = value * 10 + static_cast<uint32_t>(c - '0');
     }
-    if (value < 1 || value > MAX_IDLE_SECONDS) return std::nullopt;
+    if (value < least || value > most) return std::nullopt;
     return value;
 }
 
@@ -77,7 +77,8 @@ bool ListOptionsFit(const HackOptions& o, std::string& error) {
     if (o.addToList && o.removeFromList)
         return error = "--add-to-xscreensaver and --remove-from-xscreensaver: use one", false;
     if (o.only && !o.addToList) return error = "--only goes with --add-to-xscreensaver", false;
-    const bool drawing = o.target != Target::Default || !o.positions.empty() || o.flagsOn || o.flagsOff || o.fps;
+    const bool drawing = o.target != Target::Default || !o.positions.empty() || o.flagsOn || o.flagsOff || o.fps ||
+                         o.delayUs;
     if ((o.addToList || o.removeFromList) && drawing)
         return error = std::string(o.addToList ? "--add-to-xscreensaver" : "--remove-from-xscreensaver") +
                        " takes no drawing option", false;
@@ -124,6 +125,11 @@ const std::vector<SwitchOption>& SwitchOptions() {
         {"double-image", "Double Image", SETTINGS_DOUBLE_IMAGE},
     };
     return options;
+}
+
+int64_t FrameIntervalNs(int64_t refreshNs, uint32_t delayUs) {
+    const int64_t delayNs = int64_t{delayUs} * 1000;
+    return delayNs > refreshNs ? delayNs : refreshNs;
 }
 
 std::optional<uint32_t> ParseWindowId(const std::string& text) {
@@ -176,7 +182,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "idle" || name == "add-to-autostart") {
             std::string text;
             if (!value(text)) return false;
-            const std::optional<unsigned> seconds = ParseSeconds(text);
+            const std::optional<uint32_t> seconds = ParseWhole(text, 1, MAX_IDLE_SECONDS);
             if (!seconds)
                 return error = "-" + name + " needs a number of seconds 1.." + std::to_string(MAX_IDLE_SECONDS) +
                                ", got " + Quoted(text), false;
@@ -197,6 +203,14 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "fps") {
             if (!noValue()) return false;
             out.fps = true;
+        } else if (name == "delay") {
+            std::string text;
+            if (!value(text)) return false;
+            const std::optional<uint32_t> delay = ParseWhole(text, 0, MOST_DELAY_US);
+            if (!delay)
+                return error = "-delay needs microseconds 0.." + std::to_string(MOST_DELAY_US) + ", got " +
+                               Quoted(text), false;
+            out.delayUs = *delay;
         } else if (const SliderOption* slider = FindSlider(name)) {
             std::string text;
             if (!value(text)) return false;
@@ -265,6 +279,9 @@ std::string UsageText() {
     for (const SwitchOption& s : SwitchOptions())
         text += Padded("  -" + std::string(s.name) + ", -no-" + s.name, 36) + s.label + "\n";
     text += Padded("  -fps", 36) + "keeps the frame rate shown\n";
+    text += Padded("  -delay MICROSECONDS", 36) + "at least this long from frame to frame\n" +
+            std::string(36, ' ') + "(default 0: every refresh; fewer frames\n" + std::string(36, ' ') +
+            "are slower movement)\n";
     text += "--full-screen covers every output above all windows until a key, a button or\n"
             "the pointer moves (on Wayland it is -root). --idle SECONDS stays resident and\n"
             "runs --full-screen after SECONDS without input, again after each run, as long\n"

@@ -53,6 +53,10 @@ struct HackOptions {
     int32_t flagsOn = 0;
     int32_t flagsOff = 0;
     bool fps = false;
+    // -delay: at least this many microseconds from one frame to the next (XScreenSaver's
+    // convention), 0 for every refresh. The plasma moves one step a frame, so fewer frames
+    // are slower movement.
+    uint32_t delayUs = 0;
     bool help = false;
     bool version = false;
     // --add-to-xscreensaver [--only], --remove-from-xscreensaver: edit the daemon's list
@@ -87,6 +91,12 @@ bool CheckTargets(const HackOptions& options, const char* screensaverWindow, std
 // The record the run draws: `saved` with the options' fields replaced, each slider converted
 // as the dialog converts it; fields the options don't name stay exactly as saved.
 SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& options);
+
+// The longest -delay taken, in microseconds: ten seconds a frame.
+constexpr uint32_t MOST_DELAY_US = 10000000;
+
+// The time from one frame to the next: `refreshNs`, or the -delay when that is longer.
+int64_t FrameIntervalNs(int64_t refreshNs, uint32_t delayUs);
 
 // A window id as XScreenSaver writes it: decimal, or hexadecimal after 0x; 1..0xFFFFFFFF.
 std::optional<uint32_t> ParseWindowId(const std::string& text);

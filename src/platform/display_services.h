@@ -22,6 +22,7 @@ public:
                           const void* initData) = 0;
     // HORZRES, VERTRES or BITSPIXEL of the screen in the mode in force. BITSPIXEL is 16 for
     // both 16-bit formats (GetNearestColor tells 5-5-5 from 5-6-5), 24 or 32 for true colour.
+    // VREFRESH: the refresh rate in Hz, 0 or 1 where the display does not say.
     virtual int GetDeviceCaps(HDC dc, int index) = 0;
     // The colour that the screen would really show for `colour` (0x00BBGGRR).
     virtual COLORREF GetNearestColor(HDC dc, COLORREF colour) = 0;

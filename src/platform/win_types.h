@@ -16,6 +16,7 @@ namespace vt {
 
 using BOOL = int32_t;
 using LONG = int32_t;
+using LONGLONG = int64_t;
 using UINT = uint32_t;
 using DWORD = uint32_t;
 using WORD = uint16_t;
@@ -62,6 +63,11 @@ struct RECT {
     LONG top;
     LONG right;
     LONG bottom;
+};
+
+// A 64-bit count as QueryPerformanceCounter gives it (only the whole of it is used).
+struct LARGE_INTEGER {
+    LONGLONG QuadPart;
 };
 
 struct MSG {
@@ -138,6 +144,9 @@ constexpr int VERTRES = 10;
 #endif
 #ifndef BITSPIXEL
 constexpr int BITSPIXEL = 12;
+#endif
+#ifndef VREFRESH
+constexpr int VREFRESH = 116;
 #endif
 #ifndef BI_RGB
 constexpr DWORD BI_RGB = 0;

@@ -141,6 +141,11 @@ public:
                               UINT removeFlags) = 0;
     // Milliseconds since some fixed start, unsigned 32-bit, wrapping around.
     virtual DWORD GetTickCount() = 0;
+    // A count that only rises, QueryPerformanceFrequency counts a second: how long a stretch
+    // of work took, far finer than the tick count. TRUE with the count, FALSE where there is
+    // no such counter.
+    virtual BOOL QueryPerformanceCounter(LARGE_INTEGER* count) = 0;
+    virtual BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) = 0;
 };
 
 }  // namespace vt

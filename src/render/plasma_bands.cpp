@@ -68,13 +68,13 @@ int32_t ForcedRowThreads() {
     return forced;
 }
 
-RowSplit FrameSplit(int32_t w, int32_t h, int32_t depth, bool lowQuality) {
+RowSplit FrameSplit(int32_t w, int32_t h, int32_t depth, bool lowQuality, ThreadUse use) {
     int64_t points = int64_t{w} * h;
     if (depth != 32) points /= 2;  // one point per pair of 15/16-bit pixels
     if (lowQuality) points /= 2;   // half the rows per frame
+    const bool many = use == ThreadUse::Many || (use == ThreadUse::BySize && points > THREADED_POINTS);
     int32_t threads = ForcedRowThreads();
-    if (threads == 0)
-        threads = points > THREADED_POINTS ? std::min(UsableCores(), MOST_AUTOMATIC_THREADS) : 1;
+    if (threads == 0) threads = many ? std::min(UsableCores(), MOST_AUTOMATIC_THREADS) : 1;
     if (threads <= 1) return {1, 0};
     const int32_t bandRows = CacheBandRows(w, depth);
     const int32_t bands = static_cast<int32_t>((int64_t{h} + bandRows - 1) / bandRows);

@@ -38,11 +38,22 @@ struct RowSplit {
     int32_t bandRows;
 };
 
-// The split for a frame of w x h pixels at `depth`: one thread, one band, wherever one core
-// draws the frame well inside a refresh; otherwise as many threads as the process may use
-// (up to a few) over bands of row pairs that fit a core's own cache. VT_RENDER_THREADS=N
-// forces N threads at every size (1: one thread, one band).
-RowSplit FrameSplit(int32_t w, int32_t h, int32_t depth, bool lowQuality);
+// Who decides whether a frame goes to the worker threads. A caller that knows nothing of a
+// refresh (the render tool) leaves it to the frame's size; a paced loop, which measures how
+// long its frames take against its refresh period, says one thread or all of them.
+enum class ThreadUse {
+    BySize,  // threads past about 4 million points (2560x1440 at 32 bits), else one
+    One,     // the calling thread alone
+    Many,    // as many threads as the process may use, at any size
+};
+
+// The split for a frame of w x h pixels at `depth`: one thread, one band, where `use` says one
+// (BySize: wherever one core draws such a frame well inside a 60 Hz refresh); otherwise as
+// many threads as the process may use (up to a few) over bands of row pairs that fit a core's
+// own cache. VT_RENDER_THREADS=N forces N threads at every size, whatever `use` says (1: one
+// thread, one band).
+RowSplit FrameSplit(int32_t w, int32_t h, int32_t depth, bool lowQuality,
+                    ThreadUse use = ThreadUse::BySize);
 
 // The rows of a band that holds about a core's own cache's worth of a frame's bytes: whole
 // row pairs, at least one.

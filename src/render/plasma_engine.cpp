@@ -214,18 +214,21 @@ void PlasmaEngine::DrawPixels(uint8_t* bits, int32_t w, int32_t h) {
 
 void PlasmaEngine::DrawBands(const plasma_rows::FramePasses& frame) {
     const bool lowQuality = (m_state.m_nFlags & SETTINGS_LOW_QUALITY) != 0;
-    const SplitKey key{frame.width, frame.height, m_state.m_nDepth, lowQuality};
+    const SplitKey key{frame.width, frame.height, m_state.m_nDepth, lowQuality, m_threadUse};
     if (!m_bSplitGiven && !(key == m_splitKey)) {
-        m_split = plasma_rows::FrameSplit(frame.width, frame.height, m_state.m_nDepth, lowQuality);
+        m_split = plasma_rows::FrameSplit(frame.width, frame.height, m_state.m_nDepth, lowQuality,
+                                          m_threadUse);
         m_splitKey = key;
     }
     const plasma_rows::RowSplit split = m_split;
     const int32_t bandRows = split.bandRows > 0 ? split.bandRows : frame.height;
     const int32_t bands = (frame.height - 1) / bandRows + 1;
     if (split.threads <= 1 || bands <= 1) {
+        m_nFrameThreads = 1;
         for (int32_t b = 0; b < bands; ++b) plasma_rows::DrawBand(*m_pKernel, frame, b, bandRows);
         return;
     }
+    m_nFrameThreads = split.threads;
     if (!m_pThreads || m_pThreads->Threads() != split.threads)
         m_pThreads = std::make_unique<plasma_rows::RowThreads>(split.threads);
     struct Job {

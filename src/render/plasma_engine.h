@@ -54,6 +54,12 @@ public:
         m_split = split;
         m_bSplitGiven = true;
     }
+    // Whether later frames go to the worker threads: by their size (the default), on one
+    // thread, or on all the process may use. A paced loop says which, from how long its frames
+    // take against its refresh; VT_RENDER_THREADS and UseRowSplit still win.
+    void UseThreads(plasma_rows::ThreadUse use) { m_threadUse = use; }
+    // How many threads drew the last frame (1: the calling thread alone, also before any).
+    int32_t FrameThreads() const { return m_nFrameThreads; }
 
 private:
     // Set-up steps, in the order Setup runs them (they share the one generator).
@@ -69,17 +75,20 @@ private:
 
     PlasmaState m_state;
     const plasma_rows::RowKernel* m_pKernel = &plasma_rows::ChosenRowKernel();
-    // How frames are shared out: given by UseRowSplit, or worked out for the frame's size and
-    // the usable cores, again only when the size, depth or quality changes (the cores are a
+    // How frames are shared out: given by UseRowSplit, or worked out for the frame's size, the
+    // thread use and the usable cores, again only when one of them changes (the cores are a
     // system call away, too dear for every frame).
     struct SplitKey {
         int32_t width = -1, height = -1, depth = -1;
         bool lowQuality = false;
+        plasma_rows::ThreadUse use = plasma_rows::ThreadUse::BySize;
         bool operator==(const SplitKey&) const = default;
     };
     plasma_rows::RowSplit m_split{1, 0};
     bool m_bSplitGiven = false;
+    plasma_rows::ThreadUse m_threadUse = plasma_rows::ThreadUse::BySize;
     SplitKey m_splitKey;
+    int32_t m_nFrameThreads = 1;
     // The worker threads, made at the first frame that is shared out and kept for the
     // engine's life (made again only if a later frame asks for another number of them).
     std::unique_ptr<plasma_rows::RowThreads> m_pThreads;

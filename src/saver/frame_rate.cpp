@@ -24,21 +24,31 @@ std::string FrameRateText(double framesPerSecond) {
     return buffer;
 }
 
-const std::string& FrameRateLabel::OnFrame(int64_t now) {
+namespace {
+
+std::string LabelText(double framesPerSecond, int32_t threads) {
+    std::string text = FrameRateText(framesPerSecond);
+    if (threads > 1) text += " on " + std::to_string(threads) + " threads";
+    return text;
+}
+
+}  // namespace
+
+const std::string& FrameRateLabel::OnFrame(int64_t now, int32_t threads) {
     if (m_nFrames++ == 0) m_nStartNs = m_nRateSinceNs = now;
     ++m_nRateFrames;
     const int64_t elapsedMs = (now - m_nStartNs) / NS_PER_MS;
     if (m_bAlways) {
         const int64_t sinceMs = (now - m_nRateSinceNs) / NS_PER_MS;
         if (sinceMs >= 1000) {
-            m_strRate = FrameRateText(m_nRateFrames * 1000.0 / sinceMs);
+            m_strRate = LabelText(m_nRateFrames * 1000.0 / sinceMs, threads);
             m_nRateSinceNs = now;
             m_nRateFrames = 0;
         }
         return m_strRate;
     }
     if (InFrameRateSecond(elapsedMs)) {
-        if (m_strRate.empty()) m_strRate = FrameRateText(m_nFrames * 1000.0 / elapsedMs);
+        if (m_strRate.empty()) m_strRate = LabelText(m_nFrames * 1000.0 / elapsedMs, threads);
         return m_strRate;
     }
     return m_strNone;

@@ -24,12 +24,14 @@ std::string FrameRateText(double framesPerSecond);
 // The display mode's frame-rate text: counted from the first frame, the figure of the first
 // frame inside the sixth second shown until the seventh; with `always` (-fps), the figure of
 // each second, all along. Given the time of each frame, it says what to show then; the caller
-// draws it (X in the server's font, Wayland in a face of its own).
+// draws it (X in the server's font, Wayland in a face of its own). Where the frames were
+// drawn on the renderer's worker threads (one core could not hold the refresh), the figure
+// says so: "59.99 FPS on 4 threads".
 class FrameRateLabel {
 public:
     explicit FrameRateLabel(bool always) : m_bAlways(always) {}
-    // The text to show with a frame shown at `nowNs` (empty: none).
-    const std::string& OnFrame(int64_t nowNs);
+    // The text to show with a frame shown at `nowNs` (empty: none), drawn on `threads`.
+    const std::string& OnFrame(int64_t nowNs, int32_t threads = 1);
 
 private:
     bool m_bAlways;

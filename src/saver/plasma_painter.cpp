@@ -25,7 +25,19 @@ constexpr Glyph FACE[] = {
     {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}}, {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
     {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}}, {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
     {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}}, {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    // The letters of "on 4 threads".
+    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}}, {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}}, {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}},
+    {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}}, {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
+    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}}, {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
+    {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}},
 };
+
+// The steady clock is CLOCK_MONOTONIC where there is one: the X11 frames' time.
+int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const Glyph* GlyphOf(char c) {
     for (const Glyph& g : FACE)
@@ -53,8 +65,13 @@ void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const s
     }
 }
 
-PlasmaPainter::PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate)
-    : m_settings(settings), m_frame(width, height, nullptr), m_rate(alwaysShowRate), m_bParity(g_bFrameParity) {
+PlasmaPainter::PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate,
+                             int64_t periodNs)
+    : m_settings(settings),
+      m_frame(width, height, nullptr),
+      m_threads(periodNs),
+      m_rate(alwaysShowRate),
+      m_bParity(g_bFrameParity) {
     SteadyTickSource clock;
     m_engine.Setup(&m_frame, &m_settings, clock);
 }
@@ -71,14 +88,10 @@ void PlasmaPainter::Paint(uint32_t* pixels, const uint32_t* previous) {
             std::memcpy(pixels + y * width, previous + y * width, width * 4);
     }
     g_bFrameParity = m_bParity;  // DrawFrame flips it: the other half from our last frame
-    m_engine.DrawFrame();
+    DrawChosenFrame(m_engine, m_threads, SteadyNowNs);
     m_bParity = g_bFrameParity;
     // Where the X11 frames put the text: 30 pixels above the bottom, 10 from the left.
-    // The steady clock is CLOCK_MONOTONIC where there is one: the X11 frames' time.
-    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count();
-    const std::string& rate = m_rate.OnFrame(now);
+    const std::string& rate = m_rate.OnFrame(SteadyNowNs(), m_engine.FrameThreads());
     if (!rate.empty()) DrawRateText(pixels, m_frame.m_nWidth, m_frame.m_nHeight, 10, m_frame.m_nHeight - 30, rate);
 }
 

@@ -2,7 +2,8 @@
 // buffers): the plasma engine on a 32-bit frame buffer over that memory, so a frame is drawn
 // where it is shown, and the frame-rate text on top where the X11 frames show it. It knows no
 // desktop, so any backend that hands out 32-bit memory can drive it; the caller owns the
-// memory and the pacing.
+// memory and the pacing. Its frames go to the renderer's worker threads only where one core
+// cannot draw them well inside their spacing (draw_thread_choice.h).
 //
 //   implements: one engine set-up per painter (a new size is a new painter); low quality
 //               (half the rows a frame) over buffers that take turns: the other half comes
@@ -17,19 +18,22 @@
 
 #include "display/frame_buffer.h"
 #include "render/plasma_engine.h"
+#include "saver/draw_thread_choice.h"
 #include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
 
 namespace vt {
 
-// Writes `text` (digits, '.', ' ', 'F', 'P', 'S'; others as blanks) in white into a 32-bit
-// picture, its top left corner at (x, y), clipped to the picture. Each glyph is 10x14
-// pixels, 12 apart.
+// Writes `text` (digits, '.', ' ', 'F', 'P', 'S' and the letters of "on 4 threads"; others
+// as blanks) in white into a 32-bit picture, its top left corner at (x, y), clipped to the
+// picture. Each glyph is 10x14 pixels, 12 apart.
 void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const std::string& text);
 
 class PlasmaPainter {
 public:
-    PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate);
+    // Frames `periodNs` apart, as far as the thread choice goes; 0 (a backend paced by someone
+    // else, that is not told the rate): as far apart as they come.
+    PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate, int64_t periodNs = 0);
     // The next frame into `pixels` (width x height, rows width x 4 bytes apart); `previous`
     // holds this painter's last frame, or is null (or `pixels` itself) when there is none
     // elsewhere.
@@ -39,6 +43,7 @@ private:
     SaverSettings m_settings;
     FrameBuffer m_frame;
     PlasmaEngine m_engine;
+    DrawThreadChoice m_threads;
     FrameRateLabel m_rate;
     // Which half of the rows this painter's last low-quality frame drew (its own: with one
     // painter per output, the process's parity alone would give one output the same half

@@ -7,8 +7,10 @@
 #include "platform/display_services.h"
 #include "display/frame_buffer.h"
 #include "display/screen_surface.h"
+#include "platform/common/frame_pacing.h"
 #include "platform/platform.h"
 #include "render/plasma_engine.h"
+#include "saver/draw_thread_choice.h"
 #include "saver/frame_rate.h"
 #include "saver/platform_tick_source.h"
 
@@ -32,6 +34,26 @@ void PutScreenCopyBack(const ScreenSurface& display, const FrameBuffer& copy) {
     restore.Blit();
 }
 
+// The performance counter in nanoseconds, for timing each frame's drawing: 0 all along where
+// there is no counter, and then every frame stays on one thread.
+class DrawClock {
+public:
+    DrawClock() {
+        LARGE_INTEGER perSecond{};
+        if (Win().QueryPerformanceFrequency(&perSecond) && perSecond.QuadPart > 0) m_nPerSecond = perSecond.QuadPart;
+    }
+    int64_t operator()() const {
+        LARGE_INTEGER count{};
+        if (m_nPerSecond == 0 || !Win().QueryPerformanceCounter(&count)) return 0;
+        // In two parts, so that a large count at a high frequency cannot overflow.
+        const int64_t whole = count.QuadPart / m_nPerSecond, part = count.QuadPart % m_nPerSecond;
+        return whole * 1000000000 + part * 1000000000 / m_nPerSecond;
+    }
+
+private:
+    int64_t m_nPerSecond = 0;
+};
+
 // Everything of the run between the mode switch and the window's move back: the surfaces,
 // buffers and renderer live here, so they are all freed before the window moves and the mode
 // is restored, and on every way out.
@@ -48,6 +70,10 @@ void RunFrames(HWND hWnd, const SaverSettings& settings) {
     PlatformTickSource clock;
     engine.Setup(&frame, &settings, clock);
     display.SetSource(&frame);
+    // The frames are shown at the display's refresh; the worker threads draw them only where
+    // one core cannot keep up with it.
+    DrawThreadChoice threads(RefreshPeriodNs(Gdi().GetDeviceCaps(display.m_hScreenDC, VREFRESH)));
+    const DrawClock drawClock;
 
     Win().SetCursor(nullptr);
     POINT first{};
@@ -60,7 +86,7 @@ void RunFrames(HWND hWnd, const SaverSettings& settings) {
     Gdi().SetBkMode(display.m_hScreenDC, TRANSPARENT);
 
     for (;;) {
-        engine.DrawFrame();
+        DrawChosenFrame(engine, threads, drawClock);
         ++count;
         // Signed, so that a clock wrapping during the run still gives the time since start.
         const int32_t elapsed = static_cast<int32_t>(Win().GetTickCount() - start);

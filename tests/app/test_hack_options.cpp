@@ -146,6 +146,20 @@ TEST(HackOptions, IdleWatcherAndAutostart) {
     EXPECT_EQ(Parse({"-root", "--full-screen"}).target, Target::FullScreen);
 }
 
+// -delay in microseconds, XScreenSaver's way; the frames then come at the refresh or the
+// delay, whichever is longer.
+TEST(HackOptions, DelayCapsTheFrameRate) {
+    EXPECT_EQ(Parse({}).delayUs, 0u);
+    EXPECT_EQ(Parse({"-delay", "33333"}).delayUs, 33333u);
+    EXPECT_EQ(Parse({"--delay=0"}).delayUs, 0u);
+    EXPECT_EQ(Parse({"-delay", "10000000"}).delayUs, MOST_DELAY_US);
+    const struct { int64_t refreshNs; uint32_t delayUs; int64_t intervalNs; } cases[] = {
+        {16666667, 0, 16666667}, {16666667, 10000, 16666667}, {16666667, 33333, 33333000},
+        {6944444, 16667, 16667000}, {16666667, MOST_DELAY_US, 10000000000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameIntervalNs(c.refreshNs, c.delayUs), c.intervalNs) << c.refreshNs << " " << c.delayUs;
+}
+
 TEST(HackOptions, BadInputIsOneLineNamingIt) {
     struct Case {
         std::vector<std::string> args;
@@ -171,6 +185,11 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         {{"-window-id", "4294967296"}, "'4294967296'"},
         {{"-window-id", "-5"}, "'-5'"},
         {{"-fps=1"}, "-fps"},
+        {{"-delay"}, "-delay"},
+        {{"-delay", "10000001"}, "'10000001'"},
+        {{"-delay", "-1"}, "'-1'"},
+        {{"-delay", "1e4"}, "'1e4'"},
+        {{"-delay", ""}, "''"},
         {{"-root=yes"}, "-root"},
         {{"--background=yes"}, "-background"},
         {{"-fractal=0"}, "-fractal"},
@@ -258,8 +277,9 @@ TEST(HackOptions, HelpListsEveryOptionWithinEightyColumns) {
     }
     for (const SwitchOption& s : SwitchOptions())
         EXPECT_NE(usage.find(std::string("-") + s.name + ", -no-" + s.name), std::string::npos) << s.name;
-    for (const char* other : {"-root", "--background", "-window-id ID", "-fps", "--help", "--version", "--full-screen",
-                              "--idle SECONDS", "--verbose", "--add-to-autostart SECONDS", "--remove-from-autostart"})
+    for (const char* other : {"-root", "--background", "-window-id ID", "-fps", "-delay MICROSECONDS", "--help",
+                              "--version", "--full-screen", "--idle SECONDS", "--verbose", "--add-to-autostart SECONDS",
+                              "--remove-from-autostart"})
         EXPECT_NE(usage.find(other), std::string::npos) << other;
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;

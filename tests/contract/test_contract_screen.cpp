@@ -22,6 +22,10 @@ TEST_P(ContractNearestColour, TellsTheFormats) {
     } else {
         EXPECT_EQ(bits, 16);
     }
+    // The refresh rate the run's choice of threads is measured against: a rate a display
+    // has, or 0 / 1 where it does not say.
+    const int hz = Gdi().GetDeviceCaps(Screen(), VREFRESH);
+    EXPECT_TRUE(hz == 0 || hz == 1 || (hz >= 20 && hz <= 500)) << hz;
     // The program's probe: red 16, green 8, blue 16. A 5-6-5 or true-colour screen shows it
     // as it is; a 5-5-5 one cannot.
     const COLORREF probe = 0x00100810;

@@ -5,6 +5,7 @@
 #include "plasma_checks.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xdamage.h>
 
 #include <csignal>
 #include <filesystem>
@@ -317,6 +318,41 @@ TEST_F(Hack, FpsKeepsTheFrameRateShown) {
     // first figure comes after the first second, some 60 frames; the fifth would be 300.
     EXPECT_LE(framesWithout, 150) << "with -fps the frame rate waited for the fifth second";
     EXPECT_GE(textSeenFrom(6500), 0) << "with -fps the frame rate went away";
+    EndWithSigterm(hack);
+}
+
+// -delay caps the frame rate: the whole-screen frames reach the root at least the delay
+// apart, by the server's own clock (the times of the DAMAGE events their puts make). Only a
+// least spacing is asked for, which no busy machine can undercut.
+TEST_F(Hack, DelayCapsTheFrameRate) {
+    ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
+    Display* display = Server().Dpy();
+    int damageEvent = 0, damageError = 0;
+    ASSERT_TRUE(XDamageQueryExtension(display, &damageEvent, &damageError));
+    const Damage damage = XDamageCreate(display, DefaultRootWindow(display), XDamageReportRawRectangles);
+    XSync(display, False);
+    constexpr Time DELAY_MS = 150;
+    constexpr size_t FRAMES = 7;
+    Process hack = StartHack({"-root", "-delay", std::to_string(DELAY_MS * 1000)});
+    std::vector<Time> shown;  // the server's times of the whole-screen puts
+    WaitUntil(
+        [&] {
+            while (XPending(display)) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != damageEvent + XDamageNotify) continue;
+                const auto& notify = reinterpret_cast<const XDamageNotifyEvent&>(event);
+                if (notify.area.width == kWidth && notify.area.height == kHeight) shown.push_back(notify.timestamp);
+            }
+            return shown.size() >= FRAMES;
+        },
+        milliseconds{30000}, milliseconds{5});
+    XDamageDestroy(display, damage);
+    ASSERT_GE(shown.size(), FRAMES) << "the frames did not come";
+    // From the second frame on: the first waits for none. A frame put late shortens the
+    // spacing to the next by as much, never the whole run's.
+    for (size_t i = 2; i < FRAMES; ++i) EXPECT_GE(shown[i] - shown[i - 1], DELAY_MS / 2) << "frame " << i;
+    EXPECT_GE(shown[FRAMES - 1] - shown[1], (FRAMES - 2) * DELAY_MS * 9 / 10);
     EndWithSigterm(hack);
 }
 

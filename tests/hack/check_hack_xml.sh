@@ -28,7 +28,7 @@ accepted() {
 "$hack" --help >"$dir/help" || fail "--help failed"
 
 : >"$dir/xml-options"
-grep '<number ' "$dir/elements" >"$dir/numbers"
+grep '<number ' "$dir/elements" | grep -v ' id="delay"' >"$dir/numbers"
 [ "$(wc -l <"$dir/numbers")" -eq 8 ] || fail "the XML has $(wc -l <"$dir/numbers") sliders, not 8"
 while read -r element; do
     arg=$(echo "$element" | attr arg)
@@ -43,6 +43,17 @@ while read -r element; do
     for value in "$low" "$high" "$default"; do accepted "$option" "$value"; done
     echo "$option" >>"$dir/xml-options"
 done <"$dir/numbers"
+
+# The frame rate: XScreenSaver's -delay in microseconds, slow at the left (inverted), and
+# every refresh by default.
+delay=$(grep '<number [^>]*id="delay"' "$dir/elements")
+[ -n "$delay" ] || fail "the XML has no frame-rate slider (-delay)"
+[ "$(echo "$delay" | attr arg)" = "--delay %" ] || fail "the frame-rate slider does not set --delay"
+[ "$(echo "$delay" | attr low)" = 0 ] && [ "$(echo "$delay" | attr default)" = 0 ] ||
+    fail "the frame-rate slider does not start at every refresh (0)"
+[ "$(echo "$delay" | attr convert)" = invert ] || fail "the frame-rate slider is not inverted"
+for value in 0 "$(echo "$delay" | attr high)"; do accepted --delay "$value"; done
+echo "--delay" >>"$dir/xml-options"
 
 grep '<boolean ' "$dir/elements" | attr arg-set >"$dir/switches"
 [ "$(wc -l <"$dir/switches")" -eq 4 ] || fail "the XML has $(wc -l <"$dir/switches") check boxes, not 4"

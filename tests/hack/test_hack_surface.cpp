@@ -13,6 +13,7 @@
 
 #include "platform/x11/hack/hack_frames.h"
 #include "platform/x11/hack/hack_surface.h"
+#include "support/process_threads.h"
 #include "x11/xvfb_server.h"
 
 namespace vt::hack {
@@ -131,6 +132,38 @@ TEST_P(HackSurfacePut, WindowHoldsTheFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Windows, HackSurfacePut, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The X frames take the worker threads only where one core cannot draw a frame well inside
+// the frames' interval: never at an interval far longer than any drawing, from the eighth
+// frame on at one far shorter (as a very slow machine would see it).
+TEST(HackFramesThreads, OnlyWhereTheFramesFallBehind) {
+    if (!vt::test::WorkersCanBeSeen()) GTEST_SKIP() << "one usable core: no threads to see";
+    constexpr int W = 640, H = 480;  // five bands of rows to share out
+    XvfbServer server(W, H, 24);
+    if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
+    Display* display = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(display, nullptr);
+    const int screen = DefaultScreen(display);
+    const bool parity = g_bFrameParity;
+    const struct { int64_t intervalNs; bool threaded; } cases[] = {{int64_t{1000} * 1000000000, false}, {1, true}};
+    for (const auto& c : cases) {
+        HackFrames frames(display, DefaultRootWindow(display), DefaultVisual(display, screen),
+                          DefaultDepth(display, screen), DEFAULT_SETTINGS, false, c.intervalNs);
+        ASSERT_TRUE(frames.Usable());
+        int shared = 0;
+        const int before = vt::test::ThreadsOfThisProcess();
+        for (int frame = 0; frame < 12; ++frame) {
+            ASSERT_TRUE(frames.Draw(W, H));
+            shared += vt::test::ThreadsOfThisProcess() > before;
+        }
+        if (vt::test::WorkersExpected(c.threaded))
+            EXPECT_GE(shared, 5) << "interval " << c.intervalNs;
+        else
+            EXPECT_EQ(shared, 0) << "interval " << c.intervalNs;
+    }
+    g_bFrameParity = parity;
+    XCloseDisplay(display);
+}
 
 }  // namespace
 }  // namespace vt::hack

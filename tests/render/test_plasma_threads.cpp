@@ -138,5 +138,29 @@ TEST(PlasmaThreadSplit, OnlyFramesTooLargeForOneCoreAreShared) {
     }
 }
 
+// A paced loop says one thread or many whatever the size: one keeps a 4K frame on the caller's
+// thread, many shares out even a 640x480 one (it has bands to share); the engine reports the
+// threads its last frame was drawn on. VT_RENDER_THREADS still wins.
+TEST_F(PlasmaThreads, ThreadUseOverridesTheSize) {
+    using plasma_rows::ThreadUse;
+    const int32_t forced = plasma_rows::ForcedRowThreads();
+    const int32_t many = forced ? forced : std::min(UsableCores(), 8);
+    const struct { int w, h; ThreadUse use; int32_t threads; } cases[] = {
+        {3840, 2160, ThreadUse::One, forced ? forced : 1},
+        {640, 480, ThreadUse::Many, std::min(many, 5)},  // 480 rows in bands of 102
+        {640, 480, ThreadUse::BySize, forced ? std::min(forced, 5) : 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " use " << int(c.use));
+        const RowSplit split = plasma_rows::FrameSplit(c.w, c.h, 32, false, c.use);
+        EXPECT_EQ(split.threads, c.threads);
+        Drawing drawing(c.w, c.h, 32, size_t(c.w) * c.h * 4);
+        test::SetUpQuietly(*drawing.engine, drawing.fb, DEFAULT_SETTINGS);
+        drawing.engine->UseThreads(c.use);
+        drawing.engine->DrawFrame();
+        EXPECT_EQ(drawing.engine->FrameThreads(), c.threads);
+    }
+}
+
 }  // namespace
 }  // namespace vt

@@ -8,6 +8,7 @@
 
 #include "saver/plasma_painter.h"
 #include "settings/saver_settings.h"
+#include "support/process_threads.h"
 
 namespace vt {
 namespace {
@@ -49,6 +50,31 @@ TEST(PlasmaPainter, EveryBufferWhollyDrawnAsTheyTakeTurns) {
     }
 }
 
+// The painter's frames go to the worker threads only where one core cannot draw them well
+// inside their period: told a period far longer than any drawing, never; one far shorter (as
+// a very slow machine would see it), from the eighth frame on. Then the text says so.
+TEST(PlasmaPainter, ThreadsOnlyWhereTheFramesFallBehind) {
+    if (!test::WorkersCanBeSeen()) GTEST_SKIP() << "one usable core: no threads to see";
+    const bool parity = g_bFrameParity;
+    const struct { int64_t periodNs; bool threaded; } cases[] = {{int64_t{1000} * 1000000000, false}, {1, true}};
+    for (const auto& c : cases) {
+        constexpr int SIZE_W = 640, SIZE_H = 480;  // five bands of rows to share out
+        PlasmaPainter painter(SIZE_W, SIZE_H, DEFAULT_SETTINGS, true, c.periodNs);
+        std::vector<uint32_t> pixels(SIZE_W * SIZE_H);
+        int shared = 0;
+        const int before = test::ThreadsOfThisProcess();
+        for (int frame = 0; frame < 12; ++frame) {
+            painter.Paint(pixels.data(), nullptr);
+            shared += test::ThreadsOfThisProcess() > before;
+        }
+        if (test::WorkersExpected(c.threaded))
+            EXPECT_GE(shared, 5) << "period " << c.periodNs;
+        else
+            EXPECT_EQ(shared, 0) << "period " << c.periodNs;
+    }
+    g_bFrameParity = parity;
+}
+
 TEST(FrameRateLabel, ShownAsTheSaverShowsIt) {
     constexpr int64_t MS = 1000000;
     struct Case {
@@ -76,6 +102,23 @@ TEST(FrameRateLabel, ShownAsTheSaverShowsIt) {
     FrameRateLabel rate(false);
     for (int i = 0; i <= 250; ++i) rate.OnFrame(i * 20 * MS + 1);  // 50 a second up to 5.0 s
     EXPECT_EQ(rate.OnFrame(5020 * MS + 1), "50.20 FPS");  // 252 frames in 5.02 s
+    // Frames on the worker threads say how many.
+    for (const auto& [threads, text] : {std::pair{1, "2.00 FPS"}, std::pair{4, "2.00 FPS on 4 threads"}}) {
+        FrameRateLabel always(true);
+        always.OnFrame(0, threads);
+        EXPECT_EQ(always.OnFrame(1000 * MS, threads), text);
+    }
+}
+
+// Every character of the text drawn on Wayland has a glyph.
+TEST(DrawRateText, EveryCharacterOfTheTextHasAGlyph) {
+    for (const char c : std::string("0123456789.FPSonthreads")) {
+        std::vector<uint32_t> picture(12 * 14, 0);
+        DrawRateText(picture.data(), 12, 14, 0, 0, std::string(1, c));
+        size_t white = 0;
+        for (uint32_t pixel : picture) white += pixel == 0x00FFFFFF;
+        EXPECT_GT(white, 0u) << "'" << c << "'";
+    }
 }
 
 TEST(DrawRateText, WhiteGlyphsInsideThePictureOnly) {

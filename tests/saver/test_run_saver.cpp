@@ -15,6 +15,7 @@
 #include "platform/sim/sim_pixels.h"
 #include "saver/run_saver.h"
 #include "support/message_texts.h"
+#include "support/process_threads.h"
 #include "support/saver_run_capture.h"
 
 namespace vt {
@@ -256,6 +257,52 @@ INSTANTIATE_TEST_SUITE_P(
         RateCase{"FramesOf1500ms", [](uint64_t f) { return static_cast<DWORD>(f * 1500); }, 6, 0, 0,
                  ""},
         RateCase{"EndsBefore5001", [](uint64_t f) { return static_cast<DWORD>(f * 1000); }, 5, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ThreadsCase {
+    const char* name;
+    ScreenMode screen;
+    int refreshHz;    // what the display says
+    int64_t drawNs;   // how long every frame's drawing takes by the performance counter
+    bool threaded;
+    friend void PrintTo(const ThreadsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class RunSaverThreads : public ::testing::TestWithParam<ThreadsCase> {};
+
+// The run draws on the worker threads only where its own frames, timed by the performance
+// counter, take too long for the display's refresh.
+TEST_P(RunSaverThreads, WhereOneCoreLags) {
+    const ThreadsCase& c = GetParam();
+    if (!test::WorkersCanBeSeen()) GTEST_SKIP() << "one usable core: no threads to see";
+    const bool threaded = test::WorkersExpected(c.threaded);
+    Desk d(c.screen);
+    d.sim.SetRefreshRate(c.refreshHz);
+    d.sim.SetPerformanceCounter([&](uint64_t n) { return static_cast<LONGLONG>(n) * c.drawNs; }, 1000000000);
+    constexpr uint64_t FRAMES = 12;  // the choice is made after the seventh
+    d.EndAfterFrames(FRAMES);
+    int alone = 0, shared = 0;
+    const int before = test::ThreadsOfThisProcess();
+    d.sim.OnCall(Op::StretchDIBits, [&] { (test::ThreadsOfThisProcess() > before ? shared : alone) += 1; });
+    d.Run(NotResizing());
+
+    ASSERT_EQ(d.Frames(), FRAMES);
+    if (threaded)
+        EXPECT_GE(shared, 5) << "on the threads from the eighth frame at the latest";
+    else
+        EXPECT_EQ(shared, 0);
+    d.ExpectAllFreed(c.screen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, RunSaverThreads,
+    ::testing::Values(
+        // Past 2560x1440 at 32 bits, which once went to the threads by its size alone.
+        ThreadsCase{"LargeFastAt60", {2560, 1600, 32}, 60, 2800000, false},
+        ThreadsCase{"SmallFastAt60", {640, 480, 32}, 60, 2000000, false},
+        ThreadsCase{"SmallSlowAt60", {640, 480, 32}, 60, 8000000, true},
+        ThreadsCase{"SmallAt240", {640, 480, 32}, 240, 2000000, true},
+        ThreadsCase{"RefreshUnknown", {640, 480, 16}, 0, 2000000, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct EndingCase {

@@ -3,7 +3,7 @@
 //
 // Implements (sim_display.cpp: objects, copies, text; sim_screen.cpp: the screen and its modes):
 //   [x] a screen of any size at depth 4 (1-2-1), 8 (3-3-2), 15 (5-5-5), 16 (5-6-5), 24 or 32
-//   [x] GetDeviceCaps; GetNearestColor as a 15-bit card answers, so 15 and 16 can be told apart
+//   [x] GetDeviceCaps (VREFRESH: a rate the test sets); GetNearestColor as a 15-bit card answers, so 15 and 16 can be told apart
 //   [x] ChangeDisplaySettingsA against a list of accepted modes; every call recorded
 //   [x] display, memory and paint DCs; DIB sections of 16, 24 and 32 bits (BI_BITFIELDS with
 //       any masks platform/common can convert)
@@ -86,6 +86,8 @@ public:
     // What the desktop draws on a fresh screen and after every mode switch: 0x00RRGGBB for each
     // pixel. The default is a deterministic pattern with every channel varying.
     void SetWallpaper(std::function<uint32_t(int x, int y)> rgb);
+    // What GetDeviceCaps(VREFRESH) answers, in every mode (default 60).
+    void SetRefreshRate(int hz) { m_nRefreshHz = hz; }
 
     // ---- inspection ----
     ScreenMode CurrentMode() const { return m_mode; }
@@ -159,6 +161,7 @@ private:
     std::vector<ScreenMode> m_accepted;
     std::vector<ModeChange> m_modeChanges;
     std::function<uint32_t(int, int)> m_wallpaper;
+    int m_nRefreshHz = 60;
     std::unique_ptr<uint8_t[]> m_screen;
 
     Objects m_objects;

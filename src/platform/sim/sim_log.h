@@ -32,7 +32,8 @@ enum class Op {
     DoModal, EndDialog, GetDlgItem, SetWindowTextA, SendMessageA, PostMessageA, MessageBoxA,
     SetWindowPos, GetWindowRect, GetClientRect, IsIconic, GetSystemMetrics, LoadIconA,
     BeginPaint, EndPaint, DrawIcon, DefaultPaint,
-    SetCursor, GetCursorPos, PeekMessageA, GetTickCount,
+    SetCursor, GetCursorPos, PeekMessageA, GetTickCount, QueryPerformanceCounter,
+    QueryPerformanceFrequency,
     // DisplayServices
     CreateDCA, GetDeviceCaps, GetNearestColor, DeleteDC, CreateCompatibleDC,
     CreateDIBSection, SelectObject, DeleteObject, BitBlt, StretchDIBits,

@@ -114,6 +114,7 @@ int SimDisplay::GetDeviceCaps(HDC dc, int index) {
         case HORZRES: return m_mode.width;
         case VERTRES: return m_mode.height;
         case BITSPIXEL: return m_mode.bits == 15 ? 16 : m_mode.bits;  // both 16-bit formats say 16
+        case VREFRESH: return m_nRefreshHz;
         default: return 0;
     }
 }

@@ -387,4 +387,18 @@ DWORD SimWindows::GetTickCount() {
     return now;
 }
 
+// Logged: the count answered.
+BOOL SimWindows::QueryPerformanceCounter(LARGE_INTEGER* count) {
+    const LONGLONG now = m_counter(m_nCounterCalls++);
+    m_log.Record(Op::QueryPerformanceCounter, static_cast<intptr_t>(now));
+    if (count) count->QuadPart = now;
+    return count ? TRUE : FALSE;
+}
+
+BOOL SimWindows::QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    m_log.Record(Op::QueryPerformanceFrequency);
+    if (frequency) frequency->QuadPart = m_nCounterFrequency;
+    return frequency && m_nCounterFrequency > 0 ? TRUE : FALSE;
+}
+
 }  // namespace vt::sim

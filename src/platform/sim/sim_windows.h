@@ -15,7 +15,7 @@
 //   [x] IsIconic (set by the test), BeginPaint / EndPaint with real paint DCs, DrawIcon and
 //       DefaultPaint recorded
 //   [x] a pointer timeline, a queue of key-down / sys-key-down messages for the window that has
-//       the keyboard, a scripted clock
+//       the keyboard, a scripted clock and performance counter
 // Lacks:
 //   [ ] real stacking order beyond the topmost flag; windows never move by themselves
 //   [ ] messages other than key-downs in the queue; icons are never drawn
@@ -90,6 +90,12 @@ public:
     void SetClockSteps(DWORD start, DWORD step);
     // GetTickCount answers clock(n) on its nth call (n from 0).
     void SetClock(std::function<DWORD(uint64_t n)> clock) { m_clock = std::move(clock); }
+    // QueryPerformanceCounter answers counter(n) on its nth call (n from 0; default n), at
+    // QueryPerformanceFrequency counts a second (default 1e9: nanoseconds).
+    void SetPerformanceCounter(std::function<LONGLONG(uint64_t n)> counter, LONGLONG frequency) {
+        m_counter = std::move(counter);
+        m_nCounterFrequency = frequency;
+    }
 
     // ---- inspection ----
     std::optional<int> ExitCode() const { return m_exitCode; }
@@ -143,6 +149,8 @@ public:
     BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax,
                       UINT removeFlags) override;
     DWORD GetTickCount() override;
+    BOOL QueryPerformanceCounter(LARGE_INTEGER* count) override;
+    BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) override;
 
     // ---- for the display half: the screen now has this size ----
     void KeepWindowsOnScreen(int width, int height);
@@ -185,6 +193,9 @@ private:
     uint64_t m_nPeeks = 0;
     std::function<DWORD(uint64_t)> m_clock;
     uint64_t m_nTickCalls = 0;
+    std::function<LONGLONG(uint64_t)> m_counter = [](uint64_t n) { return static_cast<LONGLONG>(n); };
+    LONGLONG m_nCounterFrequency = 1000000000;
+    uint64_t m_nCounterCalls = 0;
 };
 
 }  // namespace vt::sim

@@ -4,6 +4,7 @@
 // the next. A surface the compositor does not show gets no callback and costs nothing.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,14 +78,40 @@ void Released(void* data, wl_buffer* released) {
     }
 }
 
+int64_t MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+void FrameDone(void* data, wl_callback* callback, uint32_t);
+const wl_callback_listener FRAME_LISTENER = {FrameDone};
+
+// Asks for the callback of the next refresh, through a commit that changes nothing.
+void AskForFrame(WlSurface& surface) {
+    surface.frame = wl_surface_frame(surface.surface);
+    wl_callback_add_listener(surface.frame, &FRAME_LISTENER, &surface);
+    wl_surface_commit(surface.surface);
+}
+
+// With -delay, a callback that comes before the interval is up draws nothing: the frame drawn
+// now would be shown a refresh later, so the one due is drawn at the callback half a refresh
+// or less before its time.
+bool TooEarly(WlSurface& surface, int64_t now) {
+    const int64_t interval = surface.state->minIntervalNs;
+    if (surface.lastCallbackNs) surface.callbackSpacingNs = now - surface.lastCallbackNs;
+    surface.lastCallbackNs = now;
+    if (interval <= 0 || !surface.lastFrameNs) return false;
+    return now - surface.lastFrameNs + surface.callbackSpacingNs / 2 < interval;
+}
+
 void FrameDone(void* data, wl_callback* callback, uint32_t) {
     WlSurface& surface = *static_cast<WlSurface*>(data);
     wl_callback_destroy(callback);
     surface.frame = nullptr;
+    if (TooEarly(surface, MonotonicNs())) return AskForFrame(surface);
     DrawFrame(surface);
 }
-
-const wl_callback_listener FRAME_LISTENER = {FrameDone};
 
 // Buffers and a painter of the surface's pixel size: made afresh when that size changes.
 bool EnsureSize(WlSurface& surface, int width, int height) {
@@ -125,6 +152,7 @@ void DrawFrame(WlSurface& surface) {
         surface.waitingForBuffer = true;
         return;
     }
+    surface.lastFrameNs = MonotonicNs();
     surface.painter->Paint(target->pixels, surface.lastFrame ? surface.lastFrame->pixels : nullptr);
     surface.lastFrame = target;
     target->busy = true;

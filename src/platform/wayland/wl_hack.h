@@ -12,8 +12,10 @@
 //               output at its real pixel size, the window at its output's) and their modes
 //               (a new configure) followed; shared-memory XRGB8888 buffers the painter draws
 //               into directly, two per surface; frames paced by the compositor's frame
-//               callbacks, in one place (DrawFrame, wl_buffers.cpp); the compositor going
-//               away (exit 1, one line)
+//               callbacks, in one place (FrameDone and DrawFrame, wl_buffers.cpp), at
+//               -delay's interval where that is longer (the callbacks between frames kept
+//               coming by commits that change nothing); the compositor going away (exit 1,
+//               one line)
 //   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
 //               scales down); a window across outputs of two scales (it takes the scale of
 //               the output it entered last) or whose output's scale changes under it;
@@ -58,8 +60,9 @@ using WlPainterMaker = std::function<std::unique_ptr<WlFramePainter>(int width, 
 // that a plain X session never guesses "wayland-0"). Nothing when there is no compositor to
 // reach: the caller goes on as it would without Wayland. Otherwise the exit code of the run:
 // 0 when it ended as asked (input, closing), 1 with one line on stderr when the compositor
-// went away or refused what the run needs.
-std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter);
+// went away or refused what the run needs. Frames follow the compositor's frame callbacks,
+// at least `minIntervalNs` apart (0: at every callback, the output's refresh).
+std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter, int64_t minIntervalNs = 0);
 
 // Draws `settings` in the role the options' target asks for (-root: an overlay, --background,
 // otherwise a window), as RunOnCompositor; nothing, too, when the run was given an X window

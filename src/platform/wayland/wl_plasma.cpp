@@ -46,7 +46,7 @@ std::optional<int> RunPlasmaOnCompositor(const hack::HackOptions& options, const
             return nullptr;
         }
     };
-    return RunOnCompositor(RoleOf(options.target), makePainter);
+    return RunOnCompositor(RoleOf(options.target), makePainter, hack::FrameIntervalNs(0, options.delayUs));
 }
 
 }  // namespace vt::wl

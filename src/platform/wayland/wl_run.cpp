@@ -78,7 +78,7 @@ void EndRun(WlState& state, int code, const std::string& why) {
     state.failure = why;
 }
 
-std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter) {
+std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter, int64_t minIntervalNs) {
     // Only a name we were given: unset, libwayland would guess "wayland-0", which on an X
     // session may be some other user's or a stale compositor.
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -89,6 +89,7 @@ std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainte
     WlState state;
     state.role = role;
     state.makePainter = &makePainter;
+    state.minIntervalNs = minIntervalNs;
     state.display = display;
     ListenToRegistry(state);
     // First the globals; the second trip brings the outputs' descriptions (and with them the

@@ -52,6 +52,9 @@ struct WlSurface {
     std::unique_ptr<WlFramePainter> painter;
     wl_callback* frame = nullptr;
     bool waitingForBuffer = false;  // a frame is due but both buffers are with the compositor
+    // For -delay: when the last frame was drawn and the last callback came (monotonic ns, 0:
+    // none yet), and the time from one callback to the next (0: not seen yet).
+    int64_t lastFrameNs = 0, lastCallbackNs = 0, callbackSpacingNs = 0;
 };
 
 // An output as the compositor describes it, and our surface on it (roles that cover outputs).
@@ -66,6 +69,7 @@ struct WlOutput {
 struct WlState {
     WlRole role = WlRole::Window;
     const WlPainterMaker* makePainter = nullptr;
+    int64_t minIntervalNs = 0;  // -delay: frames at least this far apart
 
     wl_display* display = nullptr;
     wl_registry* registry = nullptr;

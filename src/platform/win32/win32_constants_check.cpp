@@ -14,6 +14,7 @@
     X(HORZRES) \
     X(VERTRES) \
     X(BITSPIXEL) \
+    X(VREFRESH) \
     X(BI_RGB) \
     X(BI_BITFIELDS) \
     X(DIB_RGB_COLORS) \

@@ -16,7 +16,7 @@ constexpr int64_t SPIN_NS = 2'000'000;
 }  // namespace
 
 Win32FrameClock::Win32FrameClock() {
-    LARGE_INTEGER frequency;
+    ::LARGE_INTEGER frequency;
     ::QueryPerformanceFrequency(&frequency);
     m_nFrequency = frequency.QuadPart > 0 ? frequency.QuadPart : 1;
     m_bFineTimer = ::timeBeginPeriod(1) == TIMERR_NOERROR;
@@ -27,7 +27,7 @@ Win32FrameClock::~Win32FrameClock() {
 }
 
 int64_t Win32FrameClock::NowNs() {
-    LARGE_INTEGER counter;
+    ::LARGE_INTEGER counter;
     ::QueryPerformanceCounter(&counter);
     // Whole seconds and the rest apart, so that the product cannot overflow.
     const int64_t seconds = counter.QuadPart / m_nFrequency;

@@ -308,4 +308,18 @@ BOOL Win32Windows::PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filter
 
 DWORD Win32Windows::GetTickCount() { return ::GetTickCount(); }
 
+BOOL Win32Windows::QueryPerformanceCounter(LARGE_INTEGER* count) {
+    ::LARGE_INTEGER now;
+    if (!count || !::QueryPerformanceCounter(&now)) return FALSE;
+    count->QuadPart = now.QuadPart;
+    return TRUE;
+}
+
+BOOL Win32Windows::QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    ::LARGE_INTEGER perSecond;
+    if (!frequency || !::QueryPerformanceFrequency(&perSecond)) return FALSE;
+    frequency->QuadPart = perSecond.QuadPart;
+    return TRUE;
+}
+
 }  // namespace vt

@@ -16,7 +16,7 @@
 //               EndDialog; SetWindowPos, GetWindowRect, GetClientRect, IsIconic,
 //               GetSystemMetrics, LoadIconA (icon 128 of the program's file), BeginPaint,
 //               EndPaint, DrawIcon, the default painting (DefWindowProc); SetCursor,
-//               GetCursorPos, PeekMessageA, GetTickCount; trackbars (common controls)
+//               GetCursorPos, PeekMessageA, GetTickCount, QueryPerformanceCounter/Frequency; trackbars (common controls)
 //               registered at start; a C++ exception out of a handler is carried past the
 //               system's frames (the dialog ends, DoModal throws it on)
 //   lacks:      Enable3dControlsStatic does nothing (the system draws its controls in 3-D)
@@ -74,6 +74,8 @@ public:
     BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax,
                       UINT removeFlags) override;
     DWORD GetTickCount() override;
+    BOOL QueryPerformanceCounter(LARGE_INTEGER* count) override;
+    BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) override;
 
     struct State;
 

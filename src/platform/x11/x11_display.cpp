@@ -3,6 +3,8 @@
 
 #include <strings.h>
 
+#include <cmath>
+
 #include "platform/x11/x11_display_state.h"
 
 namespace vt {
@@ -106,6 +108,7 @@ int X11Display::GetDeviceCaps(HDC handle, int index) {
         const int depth = DefaultDepth(s.display, s.screen);
         return depth == 15 ? 16 : depth;
     }
+    case VREFRESH: return static_cast<int>(std::lround(s.refreshHz));  // what puts are paced to
     default: return 0;
     }
 }

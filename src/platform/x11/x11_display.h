@@ -4,8 +4,8 @@
 // default font. Builds on Xlib, MIT-SHM and XRandR only (no toolkit), so that a program
 // without dialogs can draw with it.
 //
-//   implements: CreateDCA("DISPLAY"), GetDeviceCaps HORZRES/VERTRES/BITSPIXEL, GetNearestColor
-//               (x11_colour_map), CreateCompatibleDC, CreateDIBSection (15-, 16-, 24-,
+//   implements: CreateDCA("DISPLAY"), GetDeviceCaps HORZRES/VERTRES/BITSPIXEL/VREFRESH,
+//               GetNearestColor (x11_colour_map), CreateCompatibleDC, CreateDIBSection (15-, 16-, 24-,
 //               32-bit), SelectObject, DeleteObject, DeleteDC with GDI's rules (a memory DC
 //               starts with a 1x1 stock bitmap; platform/common/gdi_objects.h), BitBlt SRCCOPY
 //               (memory <-> screen, memory -> memory, screen -> screen), unscaled

@@ -423,4 +423,17 @@ DWORD X11Windows::GetTickCount() {
     return static_cast<DWORD>(ms);  // wraps, as the tick count does
 }
 
+BOOL X11Windows::QueryPerformanceCounter(LARGE_INTEGER* count) {
+    timespec now{};
+    if (!count || clock_gettime(CLOCK_MONOTONIC, &now) != 0) return FALSE;
+    count->QuadPart = static_cast<LONGLONG>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    return TRUE;
+}
+
+BOOL X11Windows::QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+    if (!frequency) return FALSE;
+    frequency->QuadPart = 1000000000;
+    return TRUE;
+}
+
 }  // namespace vt

@@ -15,7 +15,7 @@
 //               EndPaint; hidden pointer with keyboard/pointer grabs; GetCursorPos; PeekMessageA
 //               for key presses (Alt chords and F10 count as system keys; a quit signal or an
 //               X error during a run counts as a key, so the run ends through its own
-//               clean-up); GetTickCount (CLOCK_MONOTONIC, wrapping); icon 128; FLTK's options
+//               clean-up); GetTickCount (CLOCK_MONOTONIC, wrapping), the performance counter (its nanoseconds); icon 128; FLTK's options
 //               preset so it never touches its preference files (x11_toolkit_options)
 //   lacks:      WM_ICONERASEBKGND and WM_QUERYDRAGICON do nothing (the window manager draws
 //               iconified windows, not us); under a window manager GetWindowRect is the client
@@ -90,6 +90,8 @@ public:
     BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax,
                       UINT removeFlags) override;
     DWORD GetTickCount() override;
+    BOOL QueryPerformanceCounter(LARGE_INTEGER* count) override;
+    BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) override;
 
 private:
     X11Dialog* FindDialog(HWND hwnd) const;  // the open dialog with this handle, or nullptr

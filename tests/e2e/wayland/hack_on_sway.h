@@ -17,9 +17,10 @@ namespace vt::e2e {
 std::string WaylandHackPath();
 
 // velvettide `args` as a client of `sway` (the test's own user), with `home`'s folders, its
-// standard error into `stderrPath`.
+// standard error into `stderrPath`, and `extra` variables on top.
 Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vector<std::string>& args,
-                        const std::string& stderrPath);
+                        const std::string& stderrPath,
+                        const std::vector<std::pair<std::string, std::string>>& extra = {});
 
 // A tiled wallpaper of many colours on every output (swaybg), waited for on `outputs`. True
 // once every one shows it.

@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "hack_on_sway.h"
 
@@ -164,6 +166,46 @@ TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
     EXPECT_EQ(ReadText(errors), "");
+}
+
+// -delay caps the wallpaper's frame rate: the buffers it attaches at the compositor's frame
+// callbacks come at least the delay apart (by libwayland's own trace, stamped in
+// milliseconds), though the compositor calls back at every refresh. (A configure, at the
+// start, is drawn at once.) Only a least spacing is asked for, which no busy machine can
+// undercut.
+TEST(WaylandBackground, DelayCapsTheFrameRate) {
+    SwaySession sway({.outputs = {{320, 240}}});
+    ASSERT_TRUE(sway.Ok()) << sway.Error();
+    TempHome home;
+    const std::string trace = (home.Root() / "trace").string();
+    constexpr double DELAY_MS = 150;
+    constexpr size_t FRAMES = 7;
+    Process hack = StartHackOnSway(sway, home, {"--background", "-delay", std::to_string(int(DELAY_MS * 1000))},
+                                   trace, {{"WAYLAND_DEBUG", "client"}});
+    // "[1234567.890]  -> wl_surface@12.attach(...)", after "[...] wl_callback@16.done(...)":
+    // the ms count has seven digits and wraps.
+    std::vector<double> attached;
+    auto readAttaches = [&] {
+        attached.clear();
+        bool afterCallback = false;
+        std::istringstream lines(ReadText(trace));
+        for (std::string line; std::getline(lines, line);) {
+            const bool request = line.find("-> ") != std::string::npos;
+            if (!request && line.find("discarded") == std::string::npos) afterCallback = line.find("wl_callback@") != std::string::npos;
+            if (!request || !afterCallback || line.find("wl_surface@") == std::string::npos ||
+                line.find(".attach(") == std::string::npos)
+                continue;
+            double ms = std::strtod(line.c_str() + line.find('[') + 1, nullptr);
+            if (!attached.empty() && ms < attached.back()) ms += 1e7;
+            attached.push_back(ms);
+        }
+        return attached.size() >= FRAMES;
+    };
+    ASSERT_TRUE(WaitUntil(readAttaches, kScreenTimeout, milliseconds{50})) << attached.size() << " frames came";
+    for (size_t i = 1; i < FRAMES; ++i) EXPECT_GE(attached[i] - attached[i - 1], DELAY_MS / 2) << "frame " << i;
+    EXPECT_GE(attached[FRAMES - 1] - attached[0], (FRAMES - 1) * DELAY_MS * 0.9);
+    hack.Signal(SIGTERM);
+    EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
 }
 
 // ---- A compositor without layer-shell: weston ----

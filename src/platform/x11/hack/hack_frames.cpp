@@ -26,11 +26,13 @@ int32_t BufferDepthForLayout(const PixelLayout& layout) {
 }
 
 HackFrames::HackFrames(Display* display, Window window, Visual* visual, int depth,
-                       const SaverSettings& settings, bool alwaysShowRate)
+                       const SaverSettings& settings, bool alwaysShowRate, int64_t intervalNs)
     : m_pDisplay(display),
       m_window(window),
       m_settings(settings),
       m_surface(display, window, visual, depth),
+      m_nIntervalNs(intervalNs),
+      m_threads(intervalNs),
       m_rate(alwaysShowRate) {
     m_nBufferDepth = BufferDepthForLayout(m_surface.Layout());
     // A converter from the buffer's layout, which only the depth decides.
@@ -63,6 +65,7 @@ bool HackFrames::Resize(int width, int height) {
     if (!m_pBuffer) return false;
     SteadyTickSource clock;
     m_pEngine->Setup(m_pBuffer, &m_settings, clock);
+    m_threads = DrawThreadChoice(m_nIntervalNs);
     return true;
 }
 
@@ -71,7 +74,7 @@ bool HackFrames::Draw(int width, int height) {
     if (!m_pBuffer || m_pBuffer->m_nWidth != width || m_pBuffer->m_nHeight != height) {
         if (!Resize(width, height)) return false;
     }
-    m_pEngine->DrawFrame();
+    DrawChosenFrame(*m_pEngine, m_threads, [this] { return m_clock.NowNs(); });
     return true;
 }
 
@@ -83,7 +86,7 @@ bool HackFrames::Put(int64_t shownNs) {
 }
 
 void HackFrames::DrawRate(int height, int64_t shownNs) {
-    const std::string& rate = m_rate.OnFrame(shownNs);
+    const std::string& rate = m_rate.OnFrame(shownNs, m_pEngine->FrameThreads());
     if (rate.empty()) return;
     XDrawString(m_pDisplay, m_window, m_gc, 10, height - 30 + m_nFontAscent, rate.c_str(),
                 static_cast<int>(rate.size()));

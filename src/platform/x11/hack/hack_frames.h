@@ -5,9 +5,10 @@
 //
 //   implements: buffers of 16 bits on 5-6-5 visuals, 15 on 5-5-5 and 8-bit colour-mapped
 //               ones, 32 on 24- and 32-bit visuals; a new buffer and a new engine set-up
-//               whenever the window's size changes; the frame rate shown from 5 to 6 s as in
-//               the saver, or all along (-fps), at the bottom left in the server's default
-//               font
+//               whenever the window's size changes; the renderer's worker threads only where
+//               one core cannot draw a frame well inside the frames' interval
+//               (draw_thread_choice.h); the frame rate shown from 5 to 6 s as in the saver, or
+//               all along (-fps), at the bottom left in the server's default font
 //   lacks:      colour-mapped visuals other than the screen's default (the window refuses
 //               them)
 #pragma once
@@ -19,7 +20,9 @@
 
 #include "display/frame_buffer.h"
 #include "platform/x11/hack/hack_surface.h"
+#include "platform/x11/x11_monotonic_clock.h"
 #include "render/plasma_engine.h"
+#include "saver/draw_thread_choice.h"
 #include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
 
@@ -30,8 +33,9 @@ int32_t BufferDepthForLayout(const PixelLayout& layout);
 
 class HackFrames {
 public:
+    // Frames `intervalNs` apart (the refresh period, or the -delay when longer).
     HackFrames(Display* display, Window window, Visual* visual, int depth, const SaverSettings& settings,
-               bool alwaysShowRate);
+               bool alwaysShowRate, int64_t intervalNs);
     ~HackFrames();
     HackFrames(const HackFrames&) = delete;
     HackFrames& operator=(const HackFrames&) = delete;
@@ -62,6 +66,10 @@ private:
     GC m_gc = nullptr;
     FrameBuffer* m_pBuffer = nullptr;
     std::unique_ptr<PlasmaEngine> m_pEngine;
+    // Whether the engine's worker threads draw: a fresh choice with each engine (a new size).
+    int64_t m_nIntervalNs;
+    DrawThreadChoice m_threads;
+    MonotonicClock m_clock;
     // When the frame-rate text shows, as in the portable painter.
     FrameRateLabel m_rate;
     int m_nFontAscent = 0;

@@ -86,19 +86,26 @@ void Loop(XRunState& state) {
 // Takes the window, prepares the frames for it, and runs.
 void Run(XRunState& state, const HackOptions& options, const SaverSettings& settings) {
     std::string error;
+    // The cover or the window, whichever the run draws into: the frames need only its id,
+    // visual and depth.
+    Window id;
+    Visual* visual;
+    int depth;
     if (options.target == Target::FullScreen) {
         HackCover& cover = state.cover.emplace(state.display);
         if (!cover.Open(error)) return EndRun(state, 1, error);
-        state.frames.emplace(state.display, cover.Id(), cover.GetVisual(), cover.Depth(), settings, options.fps);
+        id = cover.Id(), visual = cover.GetVisual(), depth = cover.Depth();
     } else {
         HackWindow& window = state.window;
         if (!window.Open(options, std::getenv("XSCREENSAVER_WINDOW"), error))
             return EndRun(state, EXIT_BAD_WINDOW, error);
-        state.frames.emplace(state.display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps);
+        id = window.Id(), visual = window.GetVisual(), depth = window.Depth();
     }
-    if (!state.frames->Usable()) return EndRun(state, 1, "the screen's pixels are of a kind that cannot be drawn");
     X11Randr randr(state.display);
-    state.pacer.SetPeriod(RefreshPeriodNs(randr.RefreshHz()));
+    const int64_t interval = FrameIntervalNs(RefreshPeriodNs(randr.RefreshHz()), options.delayUs);
+    state.frames.emplace(state.display, id, visual, depth, settings, options.fps, interval);
+    if (!state.frames->Usable()) return EndRun(state, 1, "the screen's pixels are of a kind that cannot be drawn");
+    state.pacer.SetPeriod(interval);
     Loop(state);
 }
 

@@ -4,10 +4,11 @@
 //   implements: the window the options name (hack_window), or for --full-screen our own over
 //               the whole screen that any input ends (hack_cover); the frames drawn for its size
 //               (hack_frames), paced to the refresh period of the RandR mode in force (60 Hz
-//               when it says none), one loop from the first frame to the end; the ends: the
-//               window destroyed (how a daemon ends a hack: a failed request on a window that
-//               is gone), closed, q or Escape in our own, a buffer that cannot be had (exit 1,
-//               one line); a lost server connection (exit 1, one line, at once)
+//               when it says none) or to -delay where that is longer, one loop from the
+//               first frame to the end; the ends: the window destroyed (how a daemon ends a
+//               hack: a failed request on a window that is gone), closed, q or Escape in our
+//               own, a buffer that cannot be had (exit 1, one line); a lost server connection
+//               (exit 1, one line, at once)
 //   lacks:      any clean-up for quit signals (there is nothing to put back: no mode, no
 //               grab; the caller ends the process on them); the display's own vertical blank
 #pragma once

@@ -35,9 +35,12 @@ using WlPainterMaker = std::function<std::unique_ptr<WlFramePainter>(int width, 
 
 // Runs on the compositor $WAYLAND_DISPLAY names (a name or a path; unset or empty: none, so
 // that a plain X session never guesses "wayland-0"). Nothing when there is no compositor to
-// reach: the caller goes on as it would without Wayland. Otherwise the exit code of the run:
-// 0 when it ended as asked (input, closing), 1 with one line on stderr when the compositor
-// went away or refused what the run needs.
+// reach and $DISPLAY names an X display: the caller goes on as it would without Wayland.
+// Otherwise the exit code of the run: 0 when it ended as asked (input, closing), or at once
+// with one line on stderr for a second -root on the same compositor; 1 with one line on
+// stderr when the compositor named cannot be reached and there is no X display either, when
+// what listens there does not answer as a compositor within a few seconds, or when the
+// compositor went away or refused what the run needs.
 std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter);
 
 }  // namespace vt::wl

@@ -2,31 +2,50 @@
 //
 //   implements: -root as one overlay-layer surface per output (wlr-layer-shell), anchored to
 //               every edge over panels too, exclusive keyboard, the pointer hidden over it;
-//               --background as one background-layer surface per output with no input;
+//               --background as one bottom-layer surface per output with no input (above
+//               the wallpaper program's background layer, below every window, clear of
+//               panels' reserved zones);
 //               the window role as a resizable xdg-shell window titled "Velvet Tide" (q,
 //               Escape, closing); where there is no layer-shell, -root as one full-screen
 //               xdg-shell window per output; outputs that come and go, their scale (each
 //               output at its real pixel size, the window at its output's) and their modes
 //               (a new configure) followed; shared-memory XRGB8888 buffers the painter draws
 //               into directly, two per surface; frames paced by the compositor's frame
-//               callbacks; the compositor going away (exit 1, one line)
+//               callbacks; the compositor going away (exit 1, one line); a socket that
+//               does not answer as a compositor (not accepting, silent, junk: exit 1 within
+//               a few seconds, one line naming it); one -root per compositor (a second one
+//               ends at once with 0 and one line; --background and the window run beside it)
 //   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
 //               scales down); a window across outputs of two scales (it takes the scale of
 //               the output it entered last) or whose output's scale changes under it;
 //               --background without layer-shell (refused, one line); a cursor of our own
 //               in the window role; touch and tablet input (they end nothing)
 #include <poll.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/quoted_text.h"
 #include "platform/wayland/wl_state.h"
 
 namespace vt::wl {
 
 namespace {
+
+// How long the compositor has to accept us and answer the first round trip. A compositor
+// answers in milliseconds, even a loaded one; anything slower is not one (or is hung), and an
+// idle daemon's saver must not wait on it for ever.
+constexpr int ANSWER_SECONDS = 5;
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The one line for a connection that failed under us: the compositor went away, or it ended
 // us for a protocol error (which it names).
@@ -42,22 +61,25 @@ std::string LostConnection(wl_display* display) {
     return "lost the connection to the Wayland compositor";
 }
 
-// Waits for and handles the compositor's events until the run ends.
-void Loop(WlState& state) {
+// Waits for and handles the compositor's events until the run ends, `until` holds, or the
+// deadline (milliseconds on the steady clock; -1: none) has passed.
+void Pump(WlState& state, const bool& until, int64_t deadlineMs) {
     wl_display* display = state.display;
-    while (!state.ended) {
+    // What poll may wait: all that is left before the deadline, or for ever.
+    auto left = [&] { return deadlineMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadlineMs - NowMs())); };
+    while (!state.ended && !until) {
         while (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) return EndRun(state, 1, LostConnection(display));
         }
-        if (state.ended) {
+        if (state.ended || until) {
             wl_display_cancel_read(display);
             break;
         }
         // Our requests out before we sleep; a full socket waits for room (POLLOUT).
         int flushed;
-        while ((flushed = wl_display_flush(display)) < 0 && errno == EAGAIN) {
+        while ((flushed = wl_display_flush(display)) < 0 && errno == EAGAIN && left() != 0) {
             pollfd out{wl_display_get_fd(display), POLLOUT, 0};
-            poll(&out, 1, -1);
+            poll(&out, 1, left());
         }
         if (flushed < 0 && errno != EAGAIN) {
             wl_display_cancel_read(display);
@@ -66,11 +88,43 @@ void Loop(WlState& state) {
         pollfd in{wl_display_get_fd(display), POLLIN, 0};
         int ready;
         do {
-            ready = poll(&in, 1, -1);
+            ready = poll(&in, 1, left());
         } while (ready < 0 && errno == EINTR);
+        if (ready == 0) {  // the deadline passed
+            wl_display_cancel_read(display);
+            return;
+        }
         if (ready < 0 || wl_display_read_events(display) < 0) return EndRun(state, 1, LostConnection(display));
         if (wl_display_dispatch_pending(display) < 0) return EndRun(state, 1, LostConnection(display));
     }
+}
+
+void Answered(void* data, wl_callback* callback, uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener ANSWER_LISTENER = {Answered};
+
+// The compositor's answer to all asked so far (the globals), by the deadline. When it does not
+// come the run ends with one line that names the socket: whatever listens there is no
+// compositor we can use, and the user should see which name led us there.
+void FirstAnswer(WlState& state, const std::string& socket, int64_t deadlineMs) {
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(state.display);
+    wl_callback_add_listener(sync, &ANSWER_LISTENER, &answered);
+    Pump(state, answered, deadlineMs);
+    if (answered) return;
+    if (!state.ended) wl_callback_destroy(sync);
+    const int error = wl_display_get_error(state.display);
+    const std::string why = !state.ended      ? "nothing came in " + std::to_string(ANSWER_SECONDS) + " seconds"
+                            : error == EPROTO ? state.failure
+                            : error == EPIPE || error == ECONNRESET ? "it closed the connection"
+                                                                    : "what it sent is not the Wayland protocol";
+    // Said over whatever the loop said: the line names the socket.
+    state.ended = true;
+    state.exitCode = 1;
+    state.failure = "no Wayland compositor answers at " + socket + " (WAYLAND_DISPLAY): " + why;
 }
 
 // What the role needs of the compositor, checked once the globals are known; an empty text
@@ -83,6 +137,10 @@ std::string Missing(const WlState& state) {
         return "the Wayland compositor offers no xdg-shell windows";
     return std::string();
 }
+
+// libwayland's own messages (a protocol error, a message it cannot read) would make a second
+// line on stderr; the run's one line says what happened.
+void Quiet(const char*, va_list) {}
 
 }  // namespace
 
@@ -98,28 +156,61 @@ std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainte
     // session may be some other user's or a stale compositor.
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) return std::nullopt;
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return std::nullopt;
+    const std::string path = SocketPath(name);
+    const std::string socket = Quoted(path.empty() ? name : path);
+    const int64_t deadline = NowMs() + ANSWER_SECONDS * 1000;
+    int error = 0;
+    const int fd = ConnectSocket(path, deadline, error);
+    if (fd < 0 && error == ETIMEDOUT) {
+        std::fprintf(stderr,
+                     "velvettide: no Wayland compositor answers at %s (WAYLAND_DISPLAY): "
+                     "it accepted nothing in %d seconds\n",
+                     socket.c_str(), ANSWER_SECONDS);
+        return 1;
+    }
+    if (fd < 0) {
+        // Not there (a stale name): as without Wayland, when there is an X display to go on to.
+        const char* x = std::getenv("DISPLAY");
+        if (x && *x) return std::nullopt;
+        const std::string why = path.empty() ? "XDG_RUNTIME_DIR is not set" : std::strerror(error);
+        std::fprintf(stderr,
+                     "velvettide: cannot reach the Wayland compositor at %s (WAYLAND_DISPLAY): %s; "
+                     "and DISPLAY names no X display\n",
+                     socket.c_str(), why.c_str());
+        return 1;
+    }
+    wl_log_set_handler_client(Quiet);
+    wl_display* display = wl_display_connect_to_fd(fd);
+    if (!display) {
+        std::fprintf(stderr, "velvettide: not enough memory for a connection to the Wayland compositor\n");
+        return 1;
+    }
 
     WlState state;
     state.role = role;
     state.makePainter = &makePainter;
     state.display = display;
-    ListenToRegistry(state);
-    // First the globals; the second trip brings the outputs' descriptions (and with them the
-    // covering roles' surfaces) and the seat's capabilities.
-    if (wl_display_roundtrip(display) < 0) {
-        EndRun(state, 1, LostConnection(display));
-    } else if (const std::string missing = Missing(state); !missing.empty()) {
-        EndRun(state, 1, missing);
+    // Before any surface: a second -root must not show a frame, not even the first.
+    if (role == WlRole::Overlay && AnotherFullScreenRun(state, path)) {
+        EndRun(state, 0, "another velvettide -root covers the outputs of " + socket + " already: this one ends");
     } else {
-        if (!CoversOutputs(role)) state.window = MakeWindow(state);
-        Loop(state);
+        ListenToRegistry(state);
+        // First the globals (the answer also brings the outputs' descriptions and with them
+        // the covering roles' surfaces, and the seat's capabilities).
+        FirstAnswer(state, socket, deadline);
+        if (const std::string missing = state.ended ? std::string() : Missing(state); !missing.empty())
+            EndRun(state, 1, missing);
+        if (!state.ended) {
+            if (!CoversOutputs(role)) state.window = MakeWindow(state);
+            const bool never = false;
+            Pump(state, never, -1);
+        }
     }
 
     ReleaseGlobals(state);
     wl_display_flush(display);
     wl_display_disconnect(display);
+    if (state.lockFd >= 0) close(state.lockFd);
     if (!state.failure.empty()) std::fprintf(stderr, "velvettide: %s\n", state.failure.c_str());
     return state.exitCode;
 }

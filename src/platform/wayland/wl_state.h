@@ -1,7 +1,7 @@
 // The run state of the Wayland backend, in one struct, and the few calls its files share.
-// Each file does one job on it: wl_globals.cpp the registry and the outputs, wl_surfaces.cpp
-// the surfaces' roles and sizes, wl_buffers.cpp the shared-memory buffers and the frames,
-// wl_input.cpp the seat, wl_run.cpp the run itself.
+// Each file does one job on it: wl_connect.cpp the way in, wl_globals.cpp the registry and
+// the outputs, wl_surfaces.cpp the surfaces' roles and sizes, wl_buffers.cpp the
+// shared-memory buffers and the frames, wl_input.cpp the seat, wl_run.cpp the run itself.
 #pragma once
 
 #include <cstdint>
@@ -89,10 +89,21 @@ struct WlState {
     bool ended = false;
     int exitCode = 0;
     std::string failure;  // one line for stderr when the run failed
+    // The lock of the one full-screen run on this compositor (wl_connect.cpp); -1 when none.
+    int lockFd = -1;
 };
 
 // Ends the run with `code`; a non-empty `why` is the one line that says what went wrong.
 void EndRun(WlState& state, int code, const std::string& why = std::string());
+
+// wl_connect.cpp: the socket's path for $WAYLAND_DISPLAY's `name` (empty: none can be had);
+// a connected socket, or -1 with `error` (ETIMEDOUT when it was not accepted by `deadlineMs`,
+// milliseconds on the steady clock).
+std::string SocketPath(const std::string& name);
+int ConnectSocket(const std::string& path, int64_t deadlineMs, int& error);
+// Whether another process holds the full-screen run of the compositor at `socketPath`;
+// false when this one now holds it (in state.lockFd) or no lock can be had.
+bool AnotherFullScreenRun(WlState& state, const std::string& socketPath);
 
 // wl_globals.cpp: listens to the registry (call once, then roundtrip); frees all at the end.
 void ListenToRegistry(WlState& state);

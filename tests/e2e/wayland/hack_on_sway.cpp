@@ -14,13 +14,14 @@ namespace vt::e2e {
 std::string WaylandHackPath() { return VT_E2E_WAYLAND_HACK; }
 
 Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vector<std::string>& args,
-                        const std::string& stderrPath) {
+                        const std::string& stderrPath, const Environment& extra) {
     Process::Options options;
     options.environment = sway.ClientEnvironment();
     for (const auto& variable : home.Environment(""))
         if (variable.first != "DISPLAY") options.environment.push_back(variable);
     // Nothing of a daemon's X window: the native path is the one under test.
     options.environment.emplace_back("XSCREENSAVER_WINDOW", "");
+    options.environment.insert(options.environment.end(), extra.begin(), extra.end());
     options.stderrPath = stderrPath;
     std::vector<std::string> argv{WaylandHackPath()};
     argv.insert(argv.end(), args.begin(), args.end());

@@ -16,10 +16,10 @@ namespace vt::e2e {
 // The velvettide under test, by path (set by the build).
 std::string WaylandHackPath();
 
-// velvettide `args` as a client of `sway` (the test's own user), with `home`'s folders, its
-// standard error into `stderrPath`.
+// velvettide `args` as a client of `sway` (the test's own user), with `home`'s folders and
+// then `extra`, its standard error into `stderrPath`.
 Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vector<std::string>& args,
-                        const std::string& stderrPath);
+                        const std::string& stderrPath, const Environment& extra = {});
 
 // A tiled wallpaper of many colours on every output (swaybg), waited for on `outputs`. True
 // once every one shows it.

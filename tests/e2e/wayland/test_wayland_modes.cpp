@@ -123,6 +123,9 @@ TEST(WaylandWindowScaled, DrawnInRealPixels) {
 TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     SwaySession sway({.outputs = {{800, 600}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
+    // A wallpaper program runs, as in Debian's stock sway config (`output * bg`: swaybg): the
+    // plasma shows over it.
+    ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1"}));
     // A still window floating at 100,100, 300x200: a terminal that shows one word. It starts in
     // its home: the session's user may not enter the build tree (a checkout in a 0700 folder).
     Process cover = sway.StartAsSessionUser({"foot", "-a", "vt-cover", "-D", sway.RuntimeDir().string(), "sh", "-c",
@@ -144,11 +147,16 @@ TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     Process hack = StartHackOnSway(sway, home, {"--background"}, errors);
     // Outside the window the plasma, moving; the window's pixels as they were.
     const auto below = [&](const ScreenPicture& p) { return Inside(p, 0, 400, 800, 600); };
-    std::optional<ScreenPicture> first = sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+    auto lowerPart = [&](const ScreenPicture& p) {
         ScreenPicture part = p;
         part.height = 200;
         part.raw = below(p);
-        return PlasmaProblems(part, 800, 200, ScreenPicture{}).empty();
+        return part;
+    };
+    // Not the wallpaper's pixels, which have colours enough to pass for plasma.
+    const ScreenPicture wallpaper = lowerPart(*withWindow);
+    std::optional<ScreenPicture> first = sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+        return PlasmaProblems(lowerPart(p), 800, 200, wallpaper).empty();
     });
     ASSERT_TRUE(first) << "no plasma below the window";
     EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return below(p) != below(*first); }))

@@ -1,0 +1,190 @@
+// velvettide in one Wayland session over time, each case on one sway: a second -root ends at
+// once while --background and the window run beside the first; the first draws no more than
+// one frame per refresh and ends on a key that no reading takes for Escape or q; and the sway
+// block of the README (saver, screens off, back on, lock before sleep) as written.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "hack_on_sway.h"
+
+namespace vt::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Frames seen in libwayland's trace of a client (WAYLAND_DEBUG=client): the surface commits it
+// sent, the configures it was sent (each drawn at once), and the refreshes it was told of:
+// frame callbacks done, told apart by their time (a compositor answers every frame callback
+// of one refresh with the same one; those of callbacks replaced come as "discarded").
+struct Trace {
+    int commits = 0;
+    int configures = 0;
+    int refreshes = 0;
+};
+
+Trace ReadTrace(const std::string& path) {
+    static const std::regex commit(R"(-> wl_surface@\d+\.commit\(\))");
+    static const std::regex configure(R"(\] zwlr_layer_surface_v1@\d+\.configure\()");
+    static const std::regex made(R"(-> wl_(surface|display)@\d+\.(frame|sync)\(new id wl_callback@(\d+)\))");
+    static const std::regex done(R"(wl_callback@(\d+)\.done\((\d+)\))");
+    std::ifstream in(path);
+    std::string line;
+    std::set<std::string> frameCallbacks, times;
+    Trace trace;
+    std::smatch match;
+    while (std::getline(in, line)) {
+        if (std::regex_search(line, commit)) ++trace.commits;
+        if (std::regex_search(line, configure)) ++trace.configures;
+        if (std::regex_search(line, match, made)) {
+            // Ids come back into use: a sync's callback may take a frame callback's old id.
+            if (match[2] == "frame")
+                frameCallbacks.insert(match[3]);
+            else
+                frameCallbacks.erase(match[3]);
+        }
+        if (std::regex_search(line, match, done) && frameCallbacks.count(match[1])) times.insert(match[2]);
+    }
+    trace.refreshes = static_cast<int>(times.size());
+    return trace;
+}
+
+TEST(WaylandSession, OneRootPacedEndedByAnyKeyOthersBeside) {
+    SwaySession sway({.outputs = {{640, 480}}});
+    ASSERT_TRUE(sway.Ok()) << sway.Error();
+    TempHome home;
+    const std::string trace = (home.Root() / "trace").string();
+    Process first = StartHackOnSway(sway, home, {"-root"}, trace, {{"WAYLAND_DEBUG", "client"}});
+    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 640, 480, ScreenPicture{}), "");
+
+    // A second -root (an idle daemon firing twice, a user by hand) ends at once with one line;
+    // a wallpaper and a window are no second saver and run beside it.
+    const std::string errors = (home.Root() / "second").string();
+    Process second = StartHackOnSway(sway, home, {"-root"}, errors);
+    Process background = StartHackOnSway(sway, home, {"--background"}, (home.Root() / "background").string());
+    Process window = StartHackOnSway(sway, home, {}, (home.Root() / "window").string());
+    EXPECT_EQ(second.WaitExit(kExitTimeout), std::optional<int>(0));
+    const std::string socket = (sway.RuntimeDir() / sway.WaylandDisplay()).string();
+    EXPECT_EQ(ReadText(errors),
+              "velvettide: another velvettide -root covers the outputs of '" + socket + "' already: this one ends\n");
+
+    // Paced by the frame callbacks: one commit per refresh at most, over a hundred of them
+    // (drawn on every buffer release instead, it commits as fast as it can draw).
+    Trace seen;
+    WaitUntil([&] { return (seen = ReadTrace(trace)).refreshes >= 100 || seen.commits >= 1000; }, kScreenTimeout,
+              milliseconds{100});
+    EXPECT_GE(seen.refreshes, 100) << "frame callbacks that came: " << seen.refreshes;
+    // Besides: the first commit, which asks for the configure, and a frame for each configure.
+    EXPECT_LE(seen.commits, seen.refreshes + seen.configures + 1)
+        << seen.commits << " commits in " << seen.refreshes << " refreshes, " << seen.configures << " configures";
+
+    EXPECT_TRUE(first.Running());
+    EXPECT_TRUE(background.Running());
+    EXPECT_TRUE(window.Running());
+    // Any key ends -root: b, whose code no keymap-less reading takes for Escape or q either.
+    ASSERT_TRUE(sway.PressPlainKey());
+    EXPECT_EQ(first.WaitExit(kExitTimeout), std::optional<int>(0));
+    // The other two are still there and end as asked; the window shows once -root is gone.
+    EXPECT_TRUE(sway.FindWindow("Velvet Tide"));
+    EXPECT_TRUE(background.Running());
+    background.Signal(SIGTERM);
+    window.Signal(SIGTERM);
+    EXPECT_EQ(background.WaitExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(window.WaitExit(kExitTimeout), std::optional<int>(0));
+    EXPECT_EQ(ReadText((home.Root() / "background").string()), "");
+    EXPECT_EQ(ReadText((home.Root() / "window").string()), "");
+}
+
+// The README's block for sway's config, as a user copies it: the code block that starts with
+// `exec swayidle`.
+std::string ReadmeSwayBlock() {
+    std::ifstream in(VT_E2E_README);
+    std::string line, block;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const std::string trimmed = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (trimmed.rfind("```", 0) == 0) {
+            if (inside) return block;
+            continue;
+        }
+        if (block.empty() && trimmed.rfind("exec swayidle", 0) == 0) inside = true;
+        if (inside) block += trimmed + "\n";
+    }
+    return "";
+}
+
+// The README's sway block run as sway runs an `exec` line (sh -c), its timeouts made short,
+// with stand-ins on PATH that record what swaymsg and swaylock were asked (sway headless
+// cannot power an output off): the saver starts, the screens-off timeout still fires while it
+// runs, and a key ends the saver and turns the screens back on.
+TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
+    std::string block = ReadmeSwayBlock();
+    ASSERT_NE(block, "") << "no `exec swayidle` block in " << VT_E2E_README;
+    // 2 s to the saver, 5 s to the screens off.
+    int timeouts = 0;
+    std::string shortened, rest = block;
+    std::smatch match;
+    static const std::regex timeout(R"(timeout \d+)");
+    while (std::regex_search(rest, match, timeout)) {
+        shortened += match.prefix().str() + "timeout " + std::to_string(2 + 3 * timeouts++);
+        rest = match.suffix().str();
+    }
+    shortened += rest;
+    ASSERT_EQ(timeouts, 2) << shortened;
+    EXPECT_NE(shortened.find("before-sleep 'swaylock"), std::string::npos) << shortened;
+
+    SwaySession sway({.outputs = {{640, 480}}});
+    ASSERT_TRUE(sway.Ok()) << sway.Error();
+    const std::vector<ScreenPicture> before = WallpaperPictures(sway, {"HEADLESS-1"});
+    ASSERT_EQ(before.size(), 1u);
+    TempHome home;
+    const fs::path bin = home.Root() / "bin", log = home.Root() / "asked";
+    fs::create_directories(bin);
+    fs::create_symlink(WaylandHackPath(), bin / "velvettide");
+    const std::string swaymsg = [] {
+        for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"})
+            if (fs::exists(fs::path(dir) / "swaymsg")) return (fs::path(dir) / "swaymsg").string();
+        return std::string("swaymsg");
+    }();
+    std::ofstream(bin / "swaymsg") << "#!/bin/sh\necho \"swaymsg $*\" >> '" << log.string() << "'\nexec '" << swaymsg
+                                   << "' \"$@\"\n";
+    std::ofstream(bin / "swaylock") << "#!/bin/sh\necho \"swaylock $*\" >> '" << log.string() << "'\n";
+    fs::permissions(bin / "swaymsg", fs::perms(0755));
+    fs::permissions(bin / "swaylock", fs::perms(0755));
+
+    Process::Options options;
+    options.environment = sway.ClientEnvironment();
+    for (const auto& variable : home.Environment(""))
+        if (variable.first != "DISPLAY") options.environment.push_back(variable);
+    const char* path = std::getenv("PATH");
+    options.environment.emplace_back("PATH", bin.string() + ":" + (path ? path : "/usr/bin:/bin"));
+    options.environment.emplace_back("XSCREENSAVER_WINDOW", "");
+    options.stderrPath = (home.Root() / "swayidle.log").string();  // its notes on a missing logind
+    Process idle({"sh", "-c", shortened}, options);
+    ASSERT_TRUE(idle.Started());
+
+    EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 640, 480, before[0]), "") << "the saver did not start";
+    const bool off = WaitUntil([&] { return ReadText(log.string()).find("output * power off") != std::string::npos; },
+                               kScreenTimeout, milliseconds{100});
+    EXPECT_TRUE(off) << "the screens-off timeout did not fire while the saver ran: " << ReadText(log.string());
+    const std::optional<ScreenPicture> now = sway.Capture("HEADLESS-1");
+    ASSERT_TRUE(now);
+    EXPECT_EQ(PlasmaProblems(*now, 640, 480, before[0]), "") << "the saver ended before the screens went off";
+
+    ASSERT_TRUE(sway.PressPlainKey());
+    EXPECT_TRUE(WaitUntil([&] { return ReadText(log.string()).find("output * power on") != std::string::npos; },
+                          kScreenTimeout, milliseconds{100}))
+        << "no resume: " << ReadText(log.string());
+    EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return p == before[0]; }))
+        << "the saver did not end on the key";
+    EXPECT_TRUE(idle.Running()) << "swayidle ended";
+}
+
+}  // namespace
+}  // namespace vt::e2e

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# velvettide --background on a private headless sway (pixman renderer) that runs a wallpaper
+# program as Debian's stock config does (`output * bg ... solid_color`: swaybg), at one size for
+# SECONDS seconds (default 10): whether the plasma shows (grim's picture of the output's middle
+# against swaybg's colour), the frames per second it was asked for (frame callbacks, from
+# libwayland's trace), and the CPU of velvettide and of sway as a share of one core. A build
+# whose wallpaper sits under swaybg draws unseen: that is the cost this measures.
+#
+#   bash bench/wayland/background_over_swaybg.sh [BUILD_DIR] [SECONDS] [WxH] [VELVETTIDE]
+#
+# VELVETTIDE: another build's program to measure (default BUILD_DIR/bin/velvettide).
+# sway refuses root: under root it runs as nobody.
+set -euo pipefail
+build="${1:-build}"
+seconds="${2:-10}"
+size="${3:-1920x1080}"
+hack="${4:-$build/bin/velvettide}"
+[ -x "$hack" ] || { echo "background_over_swaybg: $hack is not built" >&2; exit 2; }
+for tool in sway swaybg grim; do
+  command -v "$tool" >/dev/null || { echo "background_over_swaybg: $tool is not installed" >&2; exit 2; }
+done
+
+source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
+chmod 755 "$work"
+share() {  # ticks before, after, seconds: per cent of one core
+  awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
+}
+now() { date +%s.%N; }
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+
+rt="$work/runtime"
+mkdir -m 0700 "$rt"
+as=()
+if [ "$(id -u)" = 0 ]; then
+  chown 65534:65534 "$rt"
+  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+# swaybg's colour: what the middle of the output shows while the plasma is hidden.
+printf 'output HEADLESS-1 mode %s@60Hz\noutput * bg #2050a0 solid_color\nxwayland disable\n' "$size" \
+  > "$work/sway.config"
+chmod 644 "$work/sway.config"
+env XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+  "${as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+sway_pid=$!
+pids+=("$sway_pid")
+for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
+[ -S "$rt/wayland-1" ] || { echo "background_over_swaybg: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+client=(env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY=)
+header="P6
+${size%x*} ${size#*x}
+255
+"
+middle() {  # the output's middle pixel as grim sees it, RRGGBB
+  "${client[@]}" grim -o HEADLESS-1 -t ppm - | tail -c +$(( ${#header} + 1 )) |
+    od -An -tx1 -v -j $(( ( ${size#*x} / 2 * ${size%x*} + ${size%x*} / 2 ) * 3 )) -N3 | tr -d ' \n'
+}
+for _ in $(seq 200); do [ "$(middle)" = 2050a0 ] && break; sleep 0.05; done
+[ "$(middle)" = 2050a0 ] || { echo "background_over_swaybg: swaybg does not show" >&2; exit 1; }
+
+"${client[@]}" WAYLAND_DEBUG=client "$hack" --background 2>"$work/trace" &
+hack_pid=$!
+pids+=("$hack_pid")
+frames_done() { grep -c 'wl_callback@[0-9]*\.done' "$work/trace" || true; }
+for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
+sleep 1  # start-up settles
+f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
+sleep "$seconds"
+f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
+span=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+shown=hidden
+[ "$(middle)" != 2050a0 ] && shown=shown
+kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true
+
+printf '%-34s %8s %10s %14s %10s\n' "velvettide --background $size" "plasma" "frames/s" "velvettide %" "sway %"
+printf '%-34s %8s %10s %14s %10s\n' "over swaybg" "$shown" \
+  "$(awk -v a="$f0" -v b="$f1" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / s }')" \
+  "$(share "$h0" "$h1" "$span")" "$(share "$s0" "$s1" "$span")"

@@ -30,12 +30,12 @@ namespace {
 // again this often until the deadline.
 constexpr auto RETRY = std::chrono::milliseconds(50);
 
+}  // namespace
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-}  // namespace
 
 std::string SocketPath(const std::string& name) {
     if (!name.empty() && name[0] == '/') return name;

@@ -23,8 +23,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -41,11 +41,6 @@ namespace {
 // answers in milliseconds, even a loaded one; anything slower is not one (or is hung), and an
 // idle daemon's saver must not wait on it for ever.
 constexpr int ANSWER_SECONDS = 5;
-
-int64_t NowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 // The one line for a connection that failed under us: the compositor went away, or it ended
 // us for a protocol error (which it names).
@@ -115,8 +110,9 @@ void FirstAnswer(WlState& state, const std::string& socket, int64_t deadlineMs) 
     wl_callback_add_listener(sync, &ANSWER_LISTENER, &answered);
     Pump(state, answered, deadlineMs);
     if (answered) return;
-    if (!state.ended) wl_callback_destroy(sync);
+    wl_callback_destroy(sync);  // `answered` goes with this call
     const int error = wl_display_get_error(state.display);
+    if (state.ended && error == 0) return;  // ended for a reason of its own (no memory)
     const std::string why = !state.ended      ? "nothing came in " + std::to_string(ANSWER_SECONDS) + " seconds"
                             : error == EPROTO ? state.failure
                             : error == EPIPE || error == ECONNRESET ? "it closed the connection"

@@ -96,9 +96,10 @@ struct WlState {
 // Ends the run with `code`; a non-empty `why` is the one line that says what went wrong.
 void EndRun(WlState& state, int code, const std::string& why = std::string());
 
-// wl_connect.cpp: the socket's path for $WAYLAND_DISPLAY's `name` (empty: none can be had);
-// a connected socket, or -1 with `error` (ETIMEDOUT when it was not accepted by `deadlineMs`,
-// milliseconds on the steady clock).
+// wl_connect.cpp: the time on the steady clock in milliseconds, the clock of every deadline;
+// the socket's path for $WAYLAND_DISPLAY's `name` (empty: none can be had); a connected
+// socket, or -1 with `error` (ETIMEDOUT when it was not accepted by `deadlineMs`).
+int64_t NowMs();
 std::string SocketPath(const std::string& name);
 int ConnectSocket(const std::string& path, int64_t deadlineMs, int& error);
 // Whether another process holds the full-screen run of the compositor at `socketPath`;

@@ -1,7 +1,7 @@
 # What the benchmark scripts that run real programs share (sourced, under set -euo pipefail):
 # a scratch folder `work`, removed on the way out together with every process whose pid is in
-# `pids`; the clock ticks per second (`ticks`), the CPU ticks a process has used so far, and a
-# private Xvfb.
+# `pids`; the clock ticks per second (`ticks`), the CPU ticks a process has used so far and
+# their share of one core, the time, a private Xvfb and a private headless sway.
 ticks=$(getconf CLK_TCK)
 work=$(mktemp -d)
 pids=()
@@ -24,4 +24,30 @@ start_xvfb() {  # screen (WxHxD), the script's name for its message: sets xvfb (
   for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
   [ -s "$work/display" ] || { echo "$2: Xvfb did not start" >&2; exit 1; }
   export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+share() {  # ticks before, after, seconds: per cent of one core
+  awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
+}
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
+
+start_sway() {  # its config's text, the script's name for its message: sets rt (its runtime
+  # folder, socket wayland-1) and sway_pid. sway refuses root: under root it runs as nobody.
+  chmod 755 "$work"
+  rt="$work/runtime"
+  mkdir -m 0700 "$rt"
+  local as=()
+  if [ "$(id -u)" = 0 ]; then
+    chown 65534:65534 "$rt"
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+  fi
+  printf '%s\n' "$1" > "$work/sway.config"
+  chmod 644 "$work/sway.config"
+  env XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    "${as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
+  sway_pid=$!  # sway's own: setpriv execs it
+  pids+=("$sway_pid")
+  for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
+  [ -S "$rt/wayland-1" ] || { echo "$2: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
 }

@@ -9,7 +9,6 @@
 #   bash bench/wayland/background_over_swaybg.sh [BUILD_DIR] [SECONDS] [WxH] [VELVETTIDE]
 #
 # VELVETTIDE: another build's program to measure (default BUILD_DIR/bin/velvettide).
-# sway refuses root: under root it runs as nobody.
 set -euo pipefail
 build="${1:-build}"
 seconds="${2:-10}"
@@ -21,30 +20,11 @@ for tool in sway swaybg grim; do
 done
 
 source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
-chmod 755 "$work"
-share() {  # ticks before, after, seconds: per cent of one core
-  awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
-}
-now() { date +%s.%N; }
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
-rt="$work/runtime"
-mkdir -m 0700 "$rt"
-as=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$rt"
-  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
 # swaybg's colour: what the middle of the output shows while the plasma is hidden.
-printf 'output HEADLESS-1 mode %s@60Hz\noutput * bg #2050a0 solid_color\nxwayland disable\n' "$size" \
-  > "$work/sway.config"
-chmod 644 "$work/sway.config"
-env XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  "${as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-sway_pid=$!
-pids+=("$sway_pid")
-for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
-[ -S "$rt/wayland-1" ] || { echo "background_over_swaybg: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
+start_sway "$(printf 'output HEADLESS-1 mode %s@60Hz\noutput * bg #2050a0 solid_color\nxwayland disable' "$size")" \
+  background_over_swaybg
 client=(env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY=)
 header="P6
 ${size%x*} ${size#*x}
@@ -66,7 +46,7 @@ sleep 1  # start-up settles
 f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
 sleep "$seconds"
 f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
-span=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+span=$(elapsed "$t0" "$t1")
 shown=hidden
 [ "$(middle)" != 2050a0 ] && shown=shown
 kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true

@@ -23,31 +23,10 @@ for tool in sway Xvfb; do
 done
 
 source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
-chmod 755 "$work"  # sway runs as nobody under root
-share() {  # ticks before, after, seconds: per cent of one core
-  awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
-}
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 # ---- sway ----
-rt="$work/runtime"
-mkdir -m 0700 "$rt"
-as=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$rt"
-  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-printf 'output HEADLESS-1 mode %s@60Hz\nxwayland disable\n' "$size" > "$work/sway.config"
-chmod 644 "$work/sway.config"
-env XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  "${as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-sway_pid=$!
-pids+=("$sway_pid")
-for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
-[ -S "$rt/wayland-1" ] || { echo "root_on_sway: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
-# sway's own process may be a child of setpriv's exec: the pid is sway's (setpriv execs).
+start_sway "$(printf 'output HEADLESS-1 mode %s@60Hz\nxwayland disable' "$size")" root_on_sway
 env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY= WAYLAND_DEBUG=client \
   "$hack" -root 2>"$work/trace" &
 hack_pid=$!

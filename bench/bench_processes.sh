@@ -51,3 +51,22 @@ start_sway() {  # its config's text, the script's name for its message: sets rt 
   for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
   [ -S "$rt/wayland-1" ] || { echo "$2: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
 }
+
+measure_on_sway() {  # velvettide's path and options: runs it on start_sway's sway and, after a
+  # second to settle, for $seconds measures the frames per second it was asked for (frame
+  # callbacks, from libwayland's own trace: a few lines per frame) and the CPU of it and of
+  # sway; sets hack_pid (still running), wl_fps, wl_hack and wl_server.
+  env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY= WAYLAND_DEBUG=client "$@" 2>"$work/trace" &
+  hack_pid=$!
+  pids+=("$hack_pid")
+  local f0 f1 h0 h1 s0 s1 t0 t1 span
+  for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
+  sleep 1  # start-up settles
+  f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
+  sleep "$seconds"
+  f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
+  span=$(elapsed "$t0" "$t1")
+  wl_fps=$(awk -v a="$f0" -v b="$f1" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / s }')
+  wl_hack=$(share "$h0" "$h1" "$span"); wl_server=$(share "$s0" "$s1" "$span")
+}
+frames_done() { grep -c 'wl_callback@[0-9]*\.done' "$work/trace" || true; }

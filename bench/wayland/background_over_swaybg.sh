@@ -37,21 +37,11 @@ middle() {  # the output's middle pixel as grim sees it, RRGGBB
 for _ in $(seq 200); do [ "$(middle)" = 2050a0 ] && break; sleep 0.05; done
 [ "$(middle)" = 2050a0 ] || { echo "background_over_swaybg: swaybg does not show" >&2; exit 1; }
 
-"${client[@]}" WAYLAND_DEBUG=client "$hack" --background 2>"$work/trace" &
-hack_pid=$!
-pids+=("$hack_pid")
-frames_done() { grep -c 'wl_callback@[0-9]*\.done' "$work/trace" || true; }
-for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
-sleep 1  # start-up settles
-f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
-sleep "$seconds"
-f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
-span=$(elapsed "$t0" "$t1")
+measure_on_sway "$hack" --background
 shown=hidden
 [ "$(middle)" != 2050a0 ] && shown=shown
 kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true
 
 printf '%-34s %8s %10s %14s %10s\n' "velvettide --background $size" "plasma" "frames/s" "velvettide %" "sway %"
 printf '%-34s %8s %10s %14s %10s\n' "over swaybg" "$shown" \
-  "$(awk -v a="$f0" -v b="$f1" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / s }')" \
-  "$(share "$h0" "$h1" "$span")" "$(share "$s0" "$s1" "$span")"
+  "$wl_fps" "$wl_hack" "$wl_server"

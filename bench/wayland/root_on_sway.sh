@@ -27,19 +27,7 @@ export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 # ---- sway ----
 start_sway "$(printf 'output HEADLESS-1 mode %s@60Hz\nxwayland disable' "$size")" root_on_sway
-env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY= WAYLAND_DEBUG=client \
-  "$hack" -root 2>"$work/trace" &
-hack_pid=$!
-pids+=("$hack_pid")
-frames_done() { grep -c 'wl_callback@[0-9]*\.done' "$work/trace" || true; }
-for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
-sleep 1  # start-up settles
-f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
-sleep "$seconds"
-f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
-span=$(elapsed "$t0" "$t1")
-wl_fps=$(awk -v a="$f0" -v b="$f1" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / s }')
-wl_hack=$(share "$h0" "$h1" "$span"); wl_server=$(share "$s0" "$s1" "$span")
+measure_on_sway "$hack" -root
 kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true
 kill "$sway_pid" 2>/dev/null || true; wait "$sway_pid" 2>/dev/null || true
 

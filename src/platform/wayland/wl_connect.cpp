@@ -4,9 +4,10 @@
 //
 //   implements: a name or an absolute path, as libwayland reads them; a connection refused or
 //               not there told apart from one that does not answer; the lock held as long as
-//               the process lives (flock: a run killed leaves nothing held)
-//   lacks:      $WAYLAND_SOCKET (a socket handed over by a parent): libwayland's own connect
-//               takes it, without a deadline
+//               the process lives (flock: a run killed leaves nothing held);
+//               $WAYLAND_SOCKET (a connection handed over by the program that started us:
+//               a nested compositor, a locker running us) taken as libwayland takes it
+//   lacks:      a deadline for a handed-over connection's accept (it is connected already)
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -16,6 +17,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -29,6 +31,37 @@ namespace {
 // A full listen queue refuses a non-blocking connect (EAGAIN) until the server accepts: tried
 // again this often until the deadline.
 constexpr auto RETRY = std::chrono::milliseconds(50);
+
+// A socket connected to `path`, or -1 with `error` (ETIMEDOUT: not accepted by the deadline).
+int ConnectSocket(const std::string& path, int64_t deadlineMs, int& error) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.empty() || path.size() >= sizeof address.sun_path) {
+        error = path.empty() ? ENOENT : ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    for (;;) {
+        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 || errno == EISCONN) break;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN && NowMs() < deadlineMs) {
+            std::this_thread::sleep_for(RETRY);
+            continue;
+        }
+        error = errno == EAGAIN ? ETIMEDOUT : errno;
+        close(fd);
+        return -1;
+    }
+    // Blocking again, as libwayland's own connections are (it sends and reads without
+    // waiting anyway, and polls where it must wait).
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
 
 }  // namespace
 
@@ -44,34 +77,41 @@ std::string SocketPath(const std::string& name) {
     return std::string(runtime) + "/" + name;
 }
 
-int ConnectSocket(const std::string& path, int64_t deadlineMs, int& error) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path) {
-        error = path.empty() ? ENOENT : ENAMETOOLONG;
-        return -1;
+wl_display* Connect(const std::string& path, const std::string& socket, int64_t deadlineMs, bool& handedOver,
+                    std::optional<int>& outcome) {
+    // Handed over: libwayland's own connect takes it (and takes it out of the environment).
+    // A nested session has no lock of ours to share with the one outside it.
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    handedOver = handed && *handed;
+    if (handedOver) return wl_display_connect(nullptr);  // null: on to X, as ever
+    int error = 0;
+    const int fd = ConnectSocket(path, deadlineMs, error);
+    if (fd < 0 && error == ETIMEDOUT) {
+        std::fprintf(stderr,
+                     "velvettide: no Wayland compositor answers at %s (WAYLAND_DISPLAY): "
+                     "it accepted nothing in %d seconds\n",
+                     socket.c_str(), ANSWER_SECONDS);
+        outcome = 1;
+        return nullptr;
     }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
-        error = errno;
-        return -1;
+        // Not there (a stale name): as without Wayland, when there is an X display to go on to.
+        const char* x = std::getenv("DISPLAY");
+        if (x && *x) return nullptr;
+        const std::string why = path.empty() ? "XDG_RUNTIME_DIR is not set" : std::strerror(error);
+        std::fprintf(stderr,
+                     "velvettide: cannot reach the Wayland compositor at %s (WAYLAND_DISPLAY): %s; "
+                     "and DISPLAY names no X display\n",
+                     socket.c_str(), why.c_str());
+        outcome = 1;
+        return nullptr;
     }
-    for (;;) {
-        if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) break;
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN && NowMs() < deadlineMs) {
-            std::this_thread::sleep_for(RETRY);
-            continue;
-        }
-        error = errno == EAGAIN ? ETIMEDOUT : errno;
-        close(fd);
-        return -1;
+    wl_display* display = wl_display_connect_to_fd(fd);
+    if (!display) {
+        std::fprintf(stderr, "velvettide: not enough memory for a connection to the Wayland compositor\n");
+        outcome = 1;
     }
-    // Blocking again, as libwayland's own connections are (it sends and reads without
-    // waiting anyway, and polls where it must wait).
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
+    return display;
 }
 
 bool AnotherFullScreenRun(WlState& state, const std::string& socketPath) {

@@ -37,11 +37,6 @@ namespace vt::wl {
 
 namespace {
 
-// How long the compositor has to accept us and answer the first round trip. A compositor
-// answers in milliseconds, even a loaded one; anything slower is not one (or is hung), and an
-// idle daemon's saver must not wait on it for ever.
-constexpr int ANSWER_SECONDS = 5;
-
 // The one line for a connection that failed under us: the compositor went away, or it ended
 // us for a protocol error (which it names).
 std::string LostConnection(wl_display* display) {
@@ -155,39 +150,18 @@ std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainte
     const std::string path = SocketPath(name);
     const std::string socket = Quoted(path.empty() ? name : path);
     const int64_t deadline = NowMs() + ANSWER_SECONDS * 1000;
-    int error = 0;
-    const int fd = ConnectSocket(path, deadline, error);
-    if (fd < 0 && error == ETIMEDOUT) {
-        std::fprintf(stderr,
-                     "velvettide: no Wayland compositor answers at %s (WAYLAND_DISPLAY): "
-                     "it accepted nothing in %d seconds\n",
-                     socket.c_str(), ANSWER_SECONDS);
-        return 1;
-    }
-    if (fd < 0) {
-        // Not there (a stale name): as without Wayland, when there is an X display to go on to.
-        const char* x = std::getenv("DISPLAY");
-        if (x && *x) return std::nullopt;
-        const std::string why = path.empty() ? "XDG_RUNTIME_DIR is not set" : std::strerror(error);
-        std::fprintf(stderr,
-                     "velvettide: cannot reach the Wayland compositor at %s (WAYLAND_DISPLAY): %s; "
-                     "and DISPLAY names no X display\n",
-                     socket.c_str(), why.c_str());
-        return 1;
-    }
+    std::optional<int> early;
+    bool handedOver = false;
     wl_log_set_handler_client(Quiet);
-    wl_display* display = wl_display_connect_to_fd(fd);
-    if (!display) {
-        std::fprintf(stderr, "velvettide: not enough memory for a connection to the Wayland compositor\n");
-        return 1;
-    }
+    wl_display* display = Connect(path, socket, deadline, handedOver, early);
+    if (!display) return early;
 
     WlState state;
     state.role = role;
     state.makePainter = &makePainter;
     state.display = display;
     // Before any surface: a second -root must not show a frame, not even the first.
-    if (role == WlRole::Overlay && AnotherFullScreenRun(state, path)) {
+    if (role == WlRole::Overlay && !handedOver && AnotherFullScreenRun(state, path)) {
         EndRun(state, 0, "another velvettide -root covers the outputs of " + socket + " already: this one ends");
     } else {
         ListenToRegistry(state);

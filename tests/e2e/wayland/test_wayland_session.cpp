@@ -1,11 +1,15 @@
 // velvettide in one Wayland session over time, each case on one sway: a second -root ends at
-// once while --background and the window run beside the first; the first draws no more than
-// one frame per refresh and ends on a key that no reading takes for Escape or q; and the sway
-// block of the README (saver, screens off, back on, lock before sleep) as written.
+// once while --background and the window (over a connection handed over in WAYLAND_SOCKET)
+// run beside the first; the first draws no more than one frame per refresh and ends on a key
+// that no reading takes for Escape or q; and the sway block of the README (saver, screens
+// off, back on, lock before sleep) as written.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -68,7 +72,25 @@ TEST(WaylandSession, OneRootPacedEndedByAnyKeyOthersBeside) {
     const std::string errors = (home.Root() / "second").string();
     Process second = StartHackOnSway(sway, home, {"-root"}, errors);
     Process background = StartHackOnSway(sway, home, {"--background"}, (home.Root() / "background").string());
-    Process window = StartHackOnSway(sway, home, {}, (home.Root() / "window").string());
+    // The window through a connection handed over (WAYLAND_SOCKET), as a program that starts
+    // us may hand one: the name in WAYLAND_DISPLAY leads nowhere.
+    const int handed = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (sway.RuntimeDir() / sway.WaylandDisplay()).c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(connect(handed, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Process::Options handedOver;
+    for (const auto& variable : sway.ClientEnvironment())
+        if (variable.first != "WAYLAND_DISPLAY") handedOver.environment.push_back(variable);
+    for (const auto& variable : home.Environment(""))
+        if (variable.first != "DISPLAY") handedOver.environment.push_back(variable);
+    handedOver.environment.insert(handedOver.environment.end(), {{"WAYLAND_DISPLAY", "wayland-none"},
+                                                                 {"WAYLAND_SOCKET", std::to_string(handed)},
+                                                                 {"XSCREENSAVER_WINDOW", ""}});
+    handedOver.stderrPath = (home.Root() / "window").string();
+    handedOver.keepFd = handed;
+    Process window({WaylandHackPath()}, handedOver);
+    close(handed);
     EXPECT_EQ(second.WaitExit(kExitTimeout), std::optional<int>(0));
     const std::string socket = (sway.RuntimeDir() / sway.WaylandDisplay()).string();
     EXPECT_EQ(ReadText(errors),

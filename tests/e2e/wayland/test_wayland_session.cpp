@@ -9,10 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -33,27 +33,42 @@ struct Trace {
     int refreshes = 0;
 };
 
+// The digits at `at` in `line` (empty when none).
+std::string DigitsAt(const std::string& line, size_t at) {
+    size_t end = at;
+    while (end < line.size() && std::isdigit(static_cast<unsigned char>(line[end]))) ++end;
+    return line.substr(at, end - at);
+}
+
+// The digits after the first `marker` in `line` (empty when none).
+std::string NumberAfter(const std::string& line, const std::string& marker) {
+    const size_t at = line.find(marker);
+    return at == std::string::npos ? std::string() : DigitsAt(line, at + marker.size());
+}
+
 Trace ReadTrace(const std::string& path) {
-    static const std::regex commit(R"(-> wl_surface@\d+\.commit\(\))");
-    static const std::regex configure(R"(\] zwlr_layer_surface_v1@\d+\.configure\()");
-    static const std::regex made(R"(-> wl_(surface|display)@\d+\.(frame|sync)\(new id wl_callback@(\d+)\))");
-    static const std::regex done(R"(wl_callback@(\d+)\.done\((\d+)\))");
     std::ifstream in(path);
     std::string line;
     std::set<std::string> frameCallbacks, times;
     Trace trace;
-    std::smatch match;
     while (std::getline(in, line)) {
-        if (std::regex_search(line, commit)) ++trace.commits;
-        if (std::regex_search(line, configure)) ++trace.configures;
-        if (std::regex_search(line, match, made)) {
+        const bool request = line.find(" -> ") != std::string::npos;
+        if (request && line.find(" -> wl_surface@") != std::string::npos && line.find(".commit()") != std::string::npos)
+            ++trace.commits;
+        if (!request && line.find("zwlr_layer_surface_v1@") != std::string::npos &&
+            line.find(".configure(") != std::string::npos)
+            ++trace.configures;
+        if (const std::string made = NumberAfter(line, "(new id wl_callback@"); request && !made.empty()) {
             // Ids come back into use: a sync's callback may take a frame callback's old id.
-            if (match[2] == "frame")
-                frameCallbacks.insert(match[3]);
+            if (line.find(".frame(") != std::string::npos)
+                frameCallbacks.insert(made);
             else
-                frameCallbacks.erase(match[3]);
+                frameCallbacks.erase(made);
         }
-        if (std::regex_search(line, match, done) && frameCallbacks.count(match[1])) times.insert(match[2]);
+        const std::string id = NumberAfter(line, "wl_callback@");
+        const size_t done = line.find(".done(");
+        if (!request && !id.empty() && done != std::string::npos && frameCallbacks.count(id))
+            times.insert(DigitsAt(line, done + 6));
     }
     trace.refreshes = static_cast<int>(times.size());
     return trace;
@@ -150,14 +165,17 @@ TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
     ASSERT_NE(block, "") << "no `exec swayidle` block in " << VT_E2E_README;
     // 2 s to the saver, 5 s to the screens off.
     int timeouts = 0;
-    std::string shortened, rest = block;
-    std::smatch match;
-    static const std::regex timeout(R"(timeout \d+)");
-    while (std::regex_search(rest, match, timeout)) {
-        shortened += match.prefix().str() + "timeout " + std::to_string(2 + 3 * timeouts++);
-        rest = match.suffix().str();
+    std::string shortened;
+    for (size_t at = 0;;) {
+        const size_t found = block.find("timeout ", at);
+        const std::string seconds = found == std::string::npos ? "" : DigitsAt(block, found + 8);
+        if (seconds.empty()) {
+            shortened += block.substr(at);
+            break;
+        }
+        shortened += block.substr(at, found - at) + "timeout " + std::to_string(2 + 3 * timeouts++);
+        at = found + 8 + seconds.size();
     }
-    shortened += rest;
     ASSERT_EQ(timeouts, 2) << shortened;
     EXPECT_NE(shortened.find("before-sleep 'swaylock"), std::string::npos) << shortened;
 

@@ -37,18 +37,25 @@ namespace vt::wl {
 
 namespace {
 
-// The one line for a connection that failed under us: the compositor went away, or it ended
-// us for a protocol error (which it names).
-std::string LostConnection(wl_display* display) {
+// The one line for a connection that failed under us: the compositor (`where`: at which
+// socket, when that is worth saying) went away, or it ended us for a protocol error (which
+// it names).
+std::string LostConnection(wl_display* display, const std::string& where = std::string()) {
     const int error = wl_display_get_error(display);
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
-        return std::string("the Wayland compositor refused a request (") + (interface ? interface->name : "?") +
+        return "the Wayland compositor" + where + " refused a request (" + (interface ? interface->name : "?") +
                " error " + std::to_string(code) + ")";
     }
-    return "lost the connection to the Wayland compositor";
+    return "lost the connection to the Wayland compositor" + where;
+}
+
+// The connection failed under us: the run ends with its line.
+void Lost(WlState& state) {
+    state.lost = !state.ended;
+    EndRun(state, 1, LostConnection(state.display));
 }
 
 // Waits for and handles the compositor's events until the run ends, `until` holds, or the
@@ -59,7 +66,7 @@ void Pump(WlState& state, const bool& until, int64_t deadlineMs) {
     auto left = [&] { return deadlineMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadlineMs - NowMs())); };
     while (!state.ended && !until) {
         while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) return EndRun(state, 1, LostConnection(display));
+            if (wl_display_dispatch_pending(display) < 0) return Lost(state);
         }
         if (state.ended || until) {
             wl_display_cancel_read(display);
@@ -73,7 +80,7 @@ void Pump(WlState& state, const bool& until, int64_t deadlineMs) {
         }
         if (flushed < 0 && errno != EAGAIN) {
             wl_display_cancel_read(display);
-            return EndRun(state, 1, LostConnection(display));
+            return Lost(state);
         }
         pollfd in{wl_display_get_fd(display), POLLIN, 0};
         int ready;
@@ -84,8 +91,8 @@ void Pump(WlState& state, const bool& until, int64_t deadlineMs) {
             wl_display_cancel_read(display);
             return;
         }
-        if (ready < 0 || wl_display_read_events(display) < 0) return EndRun(state, 1, LostConnection(display));
-        if (wl_display_dispatch_pending(display) < 0) return EndRun(state, 1, LostConnection(display));
+        if (ready < 0 || wl_display_read_events(display) < 0) return Lost(state);
+        if (wl_display_dispatch_pending(display) < 0) return Lost(state);
     }
 }
 
@@ -106,11 +113,15 @@ void FirstAnswer(WlState& state, const std::string& socket, int64_t deadlineMs) 
     Pump(state, answered, deadlineMs);
     if (answered) return;
     wl_callback_destroy(sync);  // `answered` goes with this call
+    if (state.ended && !state.lost) return;  // ended for a reason of its own (no memory)
     const int error = wl_display_get_error(state.display);
-    if (state.ended && error == 0) return;  // ended for a reason of its own (no memory)
-    const std::string why = !state.ended      ? "nothing came in " + std::to_string(ANSWER_SECONDS) + " seconds"
-                            : error == EPROTO ? state.failure
-                            : error == EPIPE || error == ECONNRESET ? "it closed the connection"
+    if (error == EPROTO) {
+        // A compositor after all, which refused what we asked: said as it is, with where.
+        state.failure = LostConnection(state.display, " at " + socket);
+        return;
+    }
+    const std::string why = !state.ended ? "no answer came in " + std::to_string(ANSWER_SECONDS) + " seconds"
+                            : error == 0 || error == EPIPE || error == ECONNRESET ? "it closed the connection"
                                                                     : "what it sent is not the Wayland protocol";
     // Said over whatever the loop said: the line names the socket.
     state.ended = true;

@@ -90,6 +90,7 @@ struct WlState {
     bool ended = false;
     int exitCode = 0;
     std::string failure;  // one line for stderr when the run failed
+    bool lost = false;    // it ended because the connection failed
     // The lock of the one full-screen run on this compositor (wl_connect.cpp); -1 when none.
     int lockFd = -1;
 };

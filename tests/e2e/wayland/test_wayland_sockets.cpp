@@ -1,6 +1,6 @@
 // velvettide where $WAYLAND_DISPLAY names no compositor: a socket that listens and never
-// accepts, one that accepts and never sends, one that sends junk (the test's own tiny servers),
-// and a stale name with no X display to go on to. Every role gives up within its few seconds,
+// accepts, one that accepts and never sends, ones that send junk or close at once (the test's
+// own tiny servers), and a stale name with no X display to go on to. Every role gives up within its few seconds,
 // exit 1 and one line that names the socket; nothing waits for ever.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -20,11 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Fake { Listens, Accepts, Junk, Stale };
+enum class Fake { Listens, Accepts, Junk, Short, Closes, Stale };
 
 // A socket at `path` that is no compositor: it listens only (a queue of one, already taken by
 // a first connection of our own, so that a connect waits), or accepts and keeps every
-// connection open, silent or answering with text. Stale: nothing at that path.
+// connection open, silent or answering with text (which libwayland waits on as the start of
+// a message too long to come) or with a message shorter than its own header; or it accepts
+// and closes at once. Stale: nothing at that path.
 class FakeCompositor {
 public:
     FakeCompositor(Fake kind, const fs::path& path) : m_kind(kind) {
@@ -63,9 +65,16 @@ private:
             if (poll(&waiting, 1, 50) <= 0) continue;
             const int client = accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
             if (client < 0) continue;
+            if (m_kind == Fake::Closes) {
+                close(client);
+                continue;
+            }
             m_clients.push_back(client);
             if (m_kind == Fake::Junk)
                 for (int i = 0; i < 8; ++i) (void)!send(client, junk.data(), junk.size(), MSG_NOSIGNAL);
+            // Object 1, event 0, a size of 4: less than the 8 bytes of the header it is in.
+            const uint32_t tooShort[2] = {1, 4u << 16};
+            if (m_kind == Fake::Short) (void)!send(client, tooShort, sizeof tooShort, MSG_NOSIGNAL);
         }
     }
 
@@ -91,7 +100,10 @@ TEST(WaylandSockets, NoCompositorThereEndsWithOneLine) {
         {"listens", Fake::Listens, ""},        {"accepts", Fake::Accepts, "-root"},
         {"accepts", Fake::Accepts, "--background"}, {"accepts", Fake::Accepts, ""},
         {"junk", Fake::Junk, "-root"},         {"junk", Fake::Junk, "--background"},
-        {"junk", Fake::Junk, ""},              {"stale", Fake::Stale, "-root"},
+        {"junk", Fake::Junk, ""},              {"short", Fake::Short, "-root"},
+        {"short", Fake::Short, "--background"}, {"short", Fake::Short, ""},
+        {"closes", Fake::Closes, "-root"},     {"closes", Fake::Closes, "--background"},
+        {"closes", Fake::Closes, ""},          {"stale", Fake::Stale, "-root"},
         {"stale", Fake::Stale, "--background"}, {"stale", Fake::Stale, ""},
     };
     TempHome home;

@@ -31,7 +31,8 @@ ReplacingFile::ReplacingFile(std::string target, ReplaceRules rules, FileSteps* 
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
-bool ReplacingFile::Commit() {
+bool ReplacingFile::Finish() {
+    if (m_bFinished) return true;
     if (m_pFile == nullptr) {
         if (m_nError == 0) m_nError = EBADF;  // committed already
         return false;
@@ -46,17 +47,26 @@ bool ReplacingFile::Commit() {
     errno = 0;
     if (std::fclose(m_pFile) != 0 && error == 0) error = errno ? errno : EIO;  // a full disk may only show up here
     m_pFile = nullptr;
-    if (error == 0 && !m_bInPlace) error = MoveOver();
     if (error != 0) {
         Fail(error);
         return false;
     }
-    if (!m_bInPlace) {
-        m_strTempPath.clear();
-        // The new file is in place whatever this says: a file system that cannot sync a
-        // folder still has the rename, so a refusal here is no failure of the save.
-        m_pSteps->SyncFolderOf(m_strTarget);
+    m_bFinished = true;
+    return true;
+}
+
+bool ReplacingFile::Commit() {
+    if (!Finish()) return false;
+    m_bFinished = false;
+    if (m_bInPlace) return true;
+    if (const int error = MoveOver(); error != 0) {
+        Fail(error);
+        return false;
     }
+    m_strTempPath.clear();
+    // The new file is in place whatever this says: a file system that cannot sync a folder
+    // still has the rename, so a refusal here is no failure of the save.
+    m_pSteps->SyncFolderOf(m_strTarget);
     return true;
 }
 

@@ -81,6 +81,11 @@ public:
     // (including an earlier write error on the stream): the target is then untouched and the
     // temporary file gone. A second Commit returns false.
     bool Commit();
+    // The steps of Commit before the move: flushed, synced and closed, the temporary file
+    // kept. For replacements that take their places together later (a sequence of pictures):
+    // one that waits holds no descriptor. False, with the temporary file gone, on the same
+    // failures as Commit; a Commit afterwards only moves the file and syncs the folder.
+    bool Finish();
 
     // The name a write to `path` ends at: while the name is a symbolic link, the name it holds
     // (relative to the link's folder), also when no file of that name exists. `path` itself
@@ -105,6 +110,7 @@ private:
     std::string m_strTarget;
     std::string m_strTempPath;
     std::FILE* m_pFile = nullptr;
+    bool m_bFinished = false;  // closed by Finish, the move still to come
     bool m_bInPlace = false;
     int m_nError = 0;
 };

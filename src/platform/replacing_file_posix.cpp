@@ -124,14 +124,19 @@ std::string ReplacingFile::FollowLinks(const std::string& path, int& error) {
 
 void ReplacingFile::Open(const std::string& given, const ReplaceRules& rules) {
     int error = 0;
-    m_strTarget = rules.replaceLink ? given : FollowLinks(given, error);
+    struct stat st;
+    // A device or a pipe is looked at, and opened, through the links as the kernel follows
+    // them: some name no path (/dev/stdout on a pipe leads to /proc/self/fd/1, "pipe:[1234]").
+    // Only a file to be replaced needs the name its links end at, to put the new one beside it.
+    const bool device = !rules.replaceLink && stat(given.c_str(), &st) == 0 && !S_ISREG(st.st_mode) &&
+                        !S_ISDIR(st.st_mode);
+    m_strTarget = rules.replaceLink || device ? given : FollowLinks(given, error);
     if (error != 0) {
         m_nError = error;
         return;
     }
     // With the link itself to be replaced, the name is looked at as it is: a link there is
     // as good as no file (nothing of what it names is kept or touched).
-    struct stat st;
     bool exists = (rules.replaceLink ? lstat(m_strTarget.c_str(), &st) : stat(m_strTarget.c_str(), &st)) == 0;
     if (exists && S_ISLNK(st.st_mode)) exists = false;
     if (exists && S_ISDIR(st.st_mode)) {
@@ -150,7 +155,8 @@ void ReplacingFile::Open(const std::string& given, const ReplaceRules& rules) {
             if (m_pFile == nullptr) m_nError = error;
             return;
         }
-        if (stat(m_strTarget.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (device) m_strTarget = FollowLinks(given, error);  // a file now: the one its links name
+        if (error != 0 || stat(m_strTarget.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             m_nError = EAGAIN;  // changing under us: leave it be
             return;
         }

@@ -118,6 +118,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(o.every >= 1 && (o.everyGiven || o.every == 1));
     FUZZ_CHECK(o.fpsThousandths == 0 || (o.fpsThousandths >= vt::render_tool::MIN_FPS_THOUSANDTHS &&
                                          o.fpsThousandths <= vt::render_tool::MAX_FPS_THOUSANDTHS));
+    // A length in seconds keeps at least one frame; a picture with no depth given is drawn
+    // at the depth that draws every pixel, anything else at the saver's.
+    FUZZ_CHECK(o.secondsThousandths == 0 || vt::render_tool::KeptFrames(o) >= 1);
+    const bool picture = !o.pngPath.empty() || !o.webpPath.empty() || !o.sequencePath.empty();
+    FUZZ_CHECK(o.depthGiven || o.depth == (picture ? vt::render_tool::PICTURE_DEPTH : 16));
     // A sequence's pattern holds exactly one '%', the number's.
     FUZZ_CHECK(o.sequencePath.empty() || std::count(o.sequencePath.begin(), o.sequencePath.end(), '%') == 1);
     FUZZ_CHECK(o.settingsPath.empty() ||

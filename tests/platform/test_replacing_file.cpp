@@ -170,6 +170,7 @@ public:
 
 // The new bytes reach the disk before the new file takes the old one's place, and the folder
 // after it; a failure before the rename keeps the old file, one after it is no failure.
+// Finished first, the file is synced and closed and waits for the commit to move it.
 TEST_F(ReplacingFileTest, SyncsTheFileBeforeTheRenameTheFolderAfter) {
     const std::vector<std::string> all = {"sync 3 bytes", "rename kept.tmp- to kept", "sync the folder of kept"};
     const struct {
@@ -177,21 +178,32 @@ TEST_F(ReplacingFileTest, SyncsTheFileBeforeTheRenameTheFolderAfter) {
         bool committed;
         size_t steps;  // how many of `all` are taken
         int error;
+        bool finishFirst = false;
     } cases[] = {
         {"", true, 3, 0},
         {"sync", false, 1, EIO},
         {"rename", false, 2, EXDEV},
         {"folder", true, 3, 0},
+        {"", true, 3, 0, true},
+        {"sync", false, 1, EIO, true},
+        {"rename", false, 2, EXDEV, true},
     };
     const fs::path p = m_dir / "kept";
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("failing: ") + c.failing);
+        SCOPED_TRACE(std::string("failing: ") + c.failing + (c.finishFirst ? ", finished first" : ""));
         Write(p, "old");
         WatchedSteps steps;
         steps.failing = c.failing;
         ReplacingFile file(p.string(), {}, &steps);
         ASSERT_TRUE(file.IsOpen());
         std::fputs("new", file.Stream());
+        if (c.finishFirst) {
+            EXPECT_EQ(file.Finish(), c.steps > 1);
+            EXPECT_FALSE(file.IsOpen());
+            EXPECT_EQ(steps.log, std::vector<std::string>(all.begin(), all.begin() + 1));
+            EXPECT_EQ(Read(p), "old");
+            EXPECT_EQ(Entries().size(), c.steps > 1 ? 2u : 1u);  // the temporary file waits
+        }
         EXPECT_EQ(file.Commit(), c.committed);
         EXPECT_EQ(file.Error(), c.error);
         EXPECT_EQ(steps.log, std::vector<std::string>(all.begin(), all.begin() + c.steps));

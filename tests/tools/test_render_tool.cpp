@@ -1,5 +1,5 @@
 // velvet-tide-render's command line, settings file, PNG pixel conversion and all-or-nothing
-// output files.
+// output files and picture sequences.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +17,7 @@
 #include "display/frame_buffer.h"
 #include "frame_writers.h"
 #include "output_file.h"
+#include "picture_sequence.h"
 #include "quoted_text.h"
 #include "render_options.h"
 #include "support/file_bytes.h"
@@ -71,6 +72,64 @@ TEST(RenderToolOptions, ReadsEveryOption) {
     EXPECT_TRUE(o.scriptedClock);  // either of the two replaces the clock
     EXPECT_EQ(o.tick, 0u);
     ASSERT_TRUE(Parse({"--size", "16384x1", "--depth", "24", "--raw", "x"}, o, error));
+}
+
+// A picture made for people is drawn where every pixel is drawn, unless a depth is given;
+// the raw bytes and the timing keep the saver's own depth.
+TEST(RenderToolOptions, PicturesDefaultTo32Bits) {
+    const struct { std::vector<std::string> args; int32_t depth; } cases[] = {
+        {{}, 16},
+        {{"--raw", "a.raw"}, 16},
+        {{"--bench"}, 16},
+        {{"--png", "a.png"}, 32},
+        {{"--webp", "a.webp"}, 32},
+        {{"--png-sequence", "f%d.png"}, 32},
+        {{"--raw", "a.raw", "--png", "a.png"}, 32},
+        {{"--depth", "16", "--png", "a.png"}, 16},
+        {{"--png", "a.png", "--depth", "15"}, 15},
+        {{"--depth", "32", "--raw", "a.raw"}, 32},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, o, error)) << error;
+        EXPECT_EQ(o.depth, c.depth) << (c.args.empty() ? "no arguments" : c.args.back());
+    }
+}
+
+// --seconds is the length at the rate the kept frames are played: the frames kept, each
+// `every` frames drawn after the one before.
+TEST(RenderToolOptions, SecondsAtThePlaybackRate) {
+    const struct { std::vector<std::string> args; uint32_t frames; } cases[] = {
+        {{"--seconds", "2", "--png", "a.png"}, 120},
+        {{"--seconds", "3", "--every", "3", "--webp", "a.webp"}, 180},
+        {{"--seconds", "2", "--every", "2", "--fps", "10", "--webp", "a.webp"}, 40},
+        {{"--seconds", "0.5", "--every", "2", "--png-sequence", "f%d.png"}, 30},
+        {{"--seconds=1.5", "--every", "7", "--raw", "a.raw"}, 91},  // 12.86 frames kept, rounded
+        {{"--seconds", "0.017", "--raw", "a.raw"}, 1},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o;
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, o, error)) << error;
+        EXPECT_EQ(o.frames, c.frames) << c.args[1];
+    }
+    const struct { std::vector<std::string> args; const char* says; } refused[] = {
+        {{"--seconds", "2", "--frames", "3"}, "--frames and --seconds both give the length: use one"},
+        {{"--frames", "3", "--seconds", "2"}, "--frames and --seconds both give the length: use one"},
+        {{"--seconds", "0.004"}, "--seconds 0.004 is less than one frame at 60 frames per second"},
+        {{"--seconds", "0.05", "--every", "7", "--raw", "a"}, "--seconds 0.05 is less than one frame at 8.571 frames"},
+        {{"--seconds", "0"}, "--seconds needs a length 0.001..100000 seconds"},
+        {{"--seconds", "-1"}, "--seconds needs a length"},
+        {{"--seconds", "1.0001"}, "--seconds needs a length"},
+        {{"--seconds", "100000", "--every", "1000", "--fps", "1000", "--webp", "a"}, "needs more than 2147483647 frames"},
+    };
+    for (const auto& c : refused) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, o, error)) << c.args[1];
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
 }
 
 TEST(RenderToolOptions, RefusesBadInputWithOneLineNamingIt) {
@@ -278,8 +337,88 @@ TEST(RenderToolOutput, WritesIntoPipesAndThroughLinks) {
     EXPECT_EQ(ReadAll(real), "new");
     EXPECT_EQ(dir.Entries(), 3u);  // pipe, real file, link: no temporary file left
 
+    // A pipe reached through a link that names no path (/dev/stdout on a pipe leads to
+    // /proc/self/fd/1, which holds "pipe:[1234]") is written in place as well.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string byNumber = "/proc/self/fd/" + std::to_string(ends[1]);
+    ASSERT_EQ(symlink(byNumber.c_str(), dir.File("out").c_str()), 0);
+    for (const std::string& name : {byNumber, dir.File("out")}) {
+        OutputFile out;
+        ASSERT_TRUE(out.Open(name, error)) << error;
+        std::fputs("abc", out.Stream());
+        ASSERT_TRUE(out.Commit(error)) << error;
+        char piped[8] = {};
+        EXPECT_EQ(read(ends[0], piped, sizeof piped), 3) << name;
+        EXPECT_STREQ(piped, "abc");
+    }
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_EQ(dir.Entries(), 4u);
+
     OutputFile directory;
     EXPECT_FALSE(directory.Open(dir.File(""), error));
+}
+
+// The renames of a sequence's commit, with the move of one picture made to fail, and hard
+// links refused where a file system has none.
+class SequenceFaults : public SequenceSteps {
+public:
+    std::string failingMoveTo;  // the name whose picture cannot take its place
+    bool noLinks = false;
+
+    int Link(const std::string& from, const std::string& to) override {
+        return noLinks ? EPERM : SequenceSteps::Link(from, to);
+    }
+    int Rename(const std::string& from, const std::string& to) override {
+        const bool move = !from.ends_with("-old") && !failingMoveTo.empty() && to.ends_with("/" + failingMoveTo);
+        return move ? EIO : SequenceSteps::Rename(from, to);
+    }
+};
+
+// The pictures take their places together: when one cannot, those already moved are taken
+// back, each old file where it was and each new one gone, also where the old files had to
+// step aside for want of hard links.
+TEST(RenderToolSequence, PicturesTakeTheirPlacesAllOrNone) {
+    const struct {
+        const char* name;
+        bool firstOld;  // f-1.png exists beforehand (f-2.png always does, f-3.png never)
+        bool noLinks;
+        bool secondFails;
+    } cases[] = {
+        {"all move", true, false, false},
+        {"all move, no hard links", true, true, false},
+        {"the second cannot move", true, false, true},
+        {"the second cannot move, no hard links", true, true, true},
+        {"the second cannot move, the first new", false, false, true},
+    };
+    FrameBuffer fb(4, 2, 32, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (c.firstOld) WriteBytes(dir.File("f-1.png"), {'o', 'n', 'e'});
+        WriteBytes(dir.File("f-2.png"), {'t', 'w', 'o'});
+        SequenceFaults steps;
+        steps.noLinks = c.noLinks;
+        if (c.secondFails) steps.failingMoveTo = "f-2.png";
+        std::string error;
+        {
+            PictureSequence sequence(&steps);
+            ASSERT_TRUE(sequence.Open(dir.File("f-%d.png"), error)) << error;
+            for (int i = 0; i < 3; ++i) ASSERT_TRUE(sequence.Add(fb, error)) << error;
+            EXPECT_EQ(sequence.Commit(error), !c.secondFails);
+        }
+        if (!c.secondFails) {
+            for (const char* name : {"f-1.png", "f-2.png", "f-3.png"})
+                EXPECT_EQ(ReadAll(dir.File(name)).rfind("\x89PNG", 0), 0u) << name;
+            EXPECT_EQ(dir.Entries(), 3u);
+            continue;
+        }
+        EXPECT_EQ(error, "cannot write '" + dir.File("f-2.png") + "': Input/output error");
+        EXPECT_EQ(ReadAll(dir.File("f-1.png")), c.firstOld ? "one" : "");
+        EXPECT_EQ(ReadAll(dir.File("f-2.png")), "two");
+        EXPECT_EQ(dir.Entries(), c.firstOld ? 2u : 1u);  // nor a temporary file, nor a second name
+    }
 }
 
 }  // namespace

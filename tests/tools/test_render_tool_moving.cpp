@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <png.h>
 #include <webp/demux.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -136,6 +139,144 @@ TEST_F(RenderToolMoving, PngSequenceNumberedFromOne) {
     EXPECT_EQ(Entries(), (std::set<std::string>{"a.raw", "seq", "seq/f-001.png", "seq/f-002.png", "seq/f-003.png"}));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(Read("seq/f-00" + std::to_string(i) + ".png").rfind("\x89PNG", 0), 0u);
     EXPECT_EQ(Read("a.raw").size(), 3u * 8 * 4 * 4);
+
+    // Waiting for their commit, the pictures hold no descriptor each: forty of them are made
+    // by a tool that may hold sixteen.
+    fs::create_directory(m_dir / "many");
+    ToolStart start{{"--size", "4x2", "--frames", "40", "--png-sequence", "many/%d.png"}, m_dir.string(),
+                    (m_root / "logs").string()};
+    start.openFiles = 16;
+    const ToolResult many = RunTool(start);
+    ASSERT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir / "many"), fs::directory_iterator()), 40);
+    EXPECT_EQ(Read("many/40.png").rfind("\x89PNG", 0), 0u);
+}
+
+// The pictures take their places together: a picture that is a link to a file on another
+// file system is written there (its temporary file beside it), and when one picture cannot be
+// written the pictures before it keep their old contents.
+TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
+    // A folder on another file system than the test's own: /dev/shm where there is one.
+    char shm[] = "/dev/shm/vt-render-seq-XXXXXX";
+    const bool haveShm = mkdtemp(shm) != nullptr;
+    struct stat here {}, there {};
+    const bool otherDevice = haveShm && stat(m_dir.c_str(), &here) == 0 && stat(shm, &there) == 0 &&
+                             here.st_dev != there.st_dev;
+    if (haveShm) chmod(shm, 0777);
+    const fs::path elsewhere = fs::path(shm) / "f-2.png";
+    struct Case {
+        const char* name;
+        std::function<void()> second;  // makes f-2.png what the case needs
+        std::string says;              // empty: the run succeeds
+        bool ordinaryUser = false;
+    };
+    const std::vector<Case> cases = {
+        // Replaced, the old picture's mode and (for root, who may give it) owner are kept.
+        {"another user's old picture", [&] {
+             Write("f-2.png", "old");
+             fs::permissions(m_dir / "f-2.png", fs::perms(0640));
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown((m_dir / "f-2.png").c_str(), 65534, 65534), 0);
+             }
+         }, ""},
+        {"a link to another file system", [&] {
+             std::ofstream(elsewhere) << "old";
+             fs::create_symlink(elsewhere, m_dir / "f-2.png");
+         }, ""},
+        {"a folder", [&] { fs::create_directory(m_dir / "f-2.png"); }, "cannot write 'f-2.png': Is a directory"},
+        {"a circle of links", [&] { fs::create_symlink("f-2.png", m_dir / "f-2.png"); },
+         "cannot write 'f-2.png': Too many levels of symbolic links"},
+        {"a link into a missing folder", [&] { fs::create_symlink("none/f.png", m_dir / "f-2.png"); },
+         "cannot write 'f-2.png': No such file or directory"},
+        {"read-only", [&] {
+             Write("f-2.png", "old");
+             fs::permissions(m_dir / "f-2.png", fs::perms(0444));
+         }, "cannot write 'f-2.png': Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool crossDevice = c.name == std::string("a link to another file system");
+        if (crossDevice && !otherDevice) {
+            std::printf("no second file system at /dev/shm: the cross-device case is left out\n");
+            continue;
+        }
+        Clear();
+        Write("f-1.png", "old");
+        fs::permissions(m_dir / "f-1.png", fs::perms(0666));  // the ordinary user's to replace too
+        c.second();
+        const std::set<std::string> before = Entries();
+        const ToolResult r = Run({"--size", "8x4", "--frames", "3", "--png-sequence", "f-%d.png"}, c.ordinaryUser);
+        if (c.says.empty()) {
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            EXPECT_EQ(Read("f-1.png").rfind("\x89PNG", 0), 0u);
+            EXPECT_EQ(Read("f-3.png").rfind("\x89PNG", 0), 0u);
+            std::set<std::string> after = before;
+            after.insert("f-3.png");
+            EXPECT_EQ(Entries(), after);
+            if (crossDevice) {
+                EXPECT_TRUE(fs::is_symlink(m_dir / "f-2.png"));
+                EXPECT_EQ(FileText(elsewhere.string()).rfind("\x89PNG", 0), 0u);
+                EXPECT_EQ(std::distance(fs::directory_iterator(shm), fs::directory_iterator()), 1);  // no temporary file there
+            } else {
+                EXPECT_EQ(Read("f-2.png").rfind("\x89PNG", 0), 0u);
+                struct stat st {};
+                ASSERT_EQ(stat((m_dir / "f-2.png").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0640u);
+                if (geteuid() == 0) {
+                    EXPECT_EQ(st.st_uid, 65534u);
+                }
+            }
+        } else {
+            ExpectRefused(r, c.says);
+            EXPECT_EQ(Read("f-1.png"), "old");
+            EXPECT_EQ(Entries(), before);
+        }
+    }
+    if (haveShm) fs::remove_all(shm);
+}
+
+// A picture made with the defaults, as the README's examples and scripts/run.sh make them,
+// has no black dot down either side: at 15 and 16 bits the first and last pixel of every odd
+// row are never drawn. The default settings never draw black anywhere else either.
+TEST_F(RenderToolMoving, DefaultPicturesHaveNoBlackEdgePixel) {
+    const struct { std::vector<std::string> args; const char* picture; } cases[] = {
+        {{"--png", "a.png"}, "a.png"},
+        {{"--frames", "2", "--png-sequence", "f-%d.png"}, "f-2.png"},
+        {{"--frames", "2", "--lossless", "--webp", "a.webp"}, "a.webp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        Clear();
+        const ToolResult r = Run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // As RGBA, the last frame of an animation.
+        std::vector<uint8_t> rgba;
+        uint32_t width = 0, height = 0;
+        const std::string bytes = Read(c.picture);
+        if (std::string(c.picture).ends_with(".webp")) {
+            const Animation a = Decode(bytes);
+            ASSERT_TRUE(a.ok && !a.frames.empty());
+            rgba = a.frames.back(), width = a.width, height = a.height;
+        } else {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()));
+            image.format = PNG_FORMAT_RGBA;
+            rgba.resize(PNG_IMAGE_SIZE(image));
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr));
+            width = image.width, height = image.height;
+        }
+        ASSERT_EQ(width, 640u);
+        ASSERT_EQ(height, 480u);
+        int black = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (const uint32_t x : {0u, width - 1}) {
+                const uint8_t* p = &rgba[4 * (size_t{y} * width + x)];
+                black += p[0] == 0 && p[1] == 0 && p[2] == 0;
+            }
+        }
+        EXPECT_EQ(black, 0);
+    }
 }
 
 TEST_F(RenderToolMoving, VersionSaysWhichOne) {
@@ -162,7 +303,7 @@ TEST_F(RenderToolMoving, RefusalsLeaveNothingBehind) {
     };
     const Case cases[] = {
         {"webp, no such folder", with({"--webp", "none/a.webp"}), "cannot write 'none/a.webp': No such file or directory"},
-        {"sequence, no such folder", with({"--png-sequence", "none/%d.png"}), "cannot write 'none/%d.png': No such file or directory"},
+        {"sequence, no such folder", with({"--png-sequence", "none/%d.png"}), "cannot write 'none/1.png': No such file or directory"},
         {"webp, a folder", with({"--webp", "folder"}), "cannot write 'folder': Is a directory"},
         {"sequence, a folder", with({"--png-sequence", "folder%d"}), "cannot write 'folder2': Is a directory"},
         {"webp, a full device", with({"--webp", "/dev/full"}), "cannot write '/dev/full': No space left on device"},

@@ -3,6 +3,8 @@
 // included, leaves a temporary file behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +32,8 @@ class RenderToolRun : public ToolFolder {
 protected:
     RenderToolRun() : ToolFolder("vt-render-run") {}
 
+    char m_drain[65536];  // what a full pipe held, read away between cases
+
     fs::perms Mode(const std::string& name) const { return fs::status(m_dir / name).permissions() & fs::perms::mask; }
     size_t TempFiles() const {
         const auto names = Entries();
@@ -38,7 +42,7 @@ protected:
     }
 };
 
-const std::vector<std::string> SMALL = {"--size", "8x8", "--frames", "1"};
+const std::vector<std::string> SMALL = {"--size", "8x8", "--depth", "16", "--frames", "1"};
 
 std::vector<std::string> With(std::vector<std::string> args) {
     args.insert(args.begin(), SMALL.begin(), SMALL.end());
@@ -175,29 +179,65 @@ TEST_F(RenderToolRun, EachRefusalIsOneLineThatSaysWhy) {
     }
 }
 
-// A quit signal in the middle of a long run, or while an output waits for a pipe's reader,
-// ends the tool as the signal would (the parent sees the signal) and leaves no temporary file;
-// a file it was to replace is as it was.
+// A pipe that no one reads is a file that cannot be opened: refused at once, never waited
+// for, as for the settings file; a picture of a sequence is never a pipe. Each run is given
+// far less than a wait in open() would take, so that a lost non-blocking open fails the case
+// instead of holding the suite.
+TEST_F(RenderToolRun, APipeNoOneReadsIsRefusedAtOnce) {
+    ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((m_dir / "f2.png").c_str(), 0600), 0);
+    fs::create_symlink("pipe", m_dir / "link");
+    const struct { std::vector<std::string> args; std::string says; } cases[] = {
+        {With({"--webp", "pipe"}), "cannot write 'pipe': no one reads the pipe"},
+        {With({"--png", "pipe"}), "cannot write 'pipe': no one reads the pipe"},
+        {With({"--raw", "pipe"}), "cannot write 'pipe': no one reads the pipe"},
+        {With({"--raw", "a.raw", "--every", "1", "--png", "link"}), "cannot write 'link': no one reads the pipe"},
+        {{"--size", "8x8", "--frames", "3", "--png-sequence", "f%d.png"}, "cannot write 'f2.png': not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.says);
+        ExpectRefused(Run(c.args, false, std::chrono::seconds(20)), c.says);
+        EXPECT_EQ(Entries(), (std::set<std::string>{"f2.png", "link", "pipe"}));
+    }
+}
+
+// A quit signal in the middle of a long run, or while an output waits for a pipe's reader to
+// read, ends the tool as the signal would (the parent sees the signal) and leaves no temporary
+// file; a file it was to replace is as it was.
 TEST_F(RenderToolRun, AQuitSignalLeavesNoTemporaryFile) {
     ASSERT_EQ(mkfifo((m_dir / "pipe").c_str(), 0600), 0);
+    // A reader that never reads: once the pipe is full, every write waits.
+    const int reader = open((m_dir / "pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const int capacity = fcntl(reader, F_GETPIPE_SZ);
+    const auto full = [&] {
+        int queued = 0;
+        return ioctl(reader, FIONREAD, &queued) == 0 && queued >= capacity;
+    };
     const struct { int sig; bool toPipe; } cases[] = {
         {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGPIPE, false}, {SIGTERM, true}, {SIGINT, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(strsignal(c.sig)) + (c.toPipe ? ", waiting for a pipe" : ""));
         Write("a.raw", "old");
-        const pid_t pid = StartTool({{"--size", "64x48", "--frames", "2000000000", "--raw", "a.raw",
-                                      "--png", c.toPipe ? "pipe" : "a.png"},
-                                     m_dir.string(), (m_root / "logs").string()});
+        std::vector<std::string> args = {"--size", "64x48", "--frames", "2000000000", "--raw", "a.raw", "--png", "a.png"};
+        // To the pipe, the raw frames one after another; the picture that would replace a.raw
+        // waits in its temporary file meanwhile.
+        if (c.toPipe) args = {"--size", "64x48", "--frames", "2000000000", "--every", "1", "--raw", "pipe", "--png", "a.raw"};
+        const pid_t pid = StartTool({args, m_dir.string(), (m_root / "logs").string()});
         const size_t temps = c.toPipe ? 1 : 2;
-        ASSERT_TRUE(WaitFor([&] { return TempFiles() == temps; })) << FileText((m_root / "logs/stderr").string());
+        ASSERT_TRUE(WaitFor([&] { return TempFiles() == temps && (!c.toPipe || full()); }))
+            << FileText((m_root / "logs/stderr").string());
         ASSERT_EQ(kill(pid, c.sig), 0);
         int status = 0;
         ASSERT_TRUE(WaitForEnd(pid, status));
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig) << status;
         EXPECT_EQ(Entries(), (std::set<std::string>{"a.raw", "pipe"}));
         EXPECT_EQ(Read("a.raw"), "old");
+        while (read(reader, m_drain, sizeof m_drain) > 0) {
+        }
     }
+    close(reader);
 }
 
 }  // namespace

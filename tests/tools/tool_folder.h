@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,10 +36,12 @@ protected:
 
     // As an ordinary user, the tool runs from a copy that user can reach (the build tree may
     // be in a folder only its owner enters).
-    ToolResult Run(std::vector<std::string> args, bool ordinaryUser = false) {
+    // A run still going after `limit` is killed and counts as not ended.
+    ToolResult Run(std::vector<std::string> args, bool ordinaryUser = false,
+                   std::chrono::seconds limit = std::chrono::seconds(60)) {
         if (ordinaryUser && !m_copy) m_copy = std::make_unique<::vt::test::ProgramCopy>(VT_RENDER_TOOL);
         return RunTool({std::move(args), m_dir.string(), (m_root / "logs").string(), ordinaryUser,
-                        ordinaryUser ? m_copy->Path().string() : std::string(VT_RENDER_TOOL)});
+                        ordinaryUser ? m_copy->Path().string() : std::string(VT_RENDER_TOOL), limit});
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(m_dir / name) << text; }
     std::string Read(const std::string& name) const { return FileText((m_dir / name).string()); }

@@ -25,6 +25,8 @@ struct ToolStart {
     std::string logs;               // where stdout and stderr go (outside `folder`)
     bool ordinaryUser = false;
     std::string program = VT_RENDER_TOOL;  // a copy the ordinary user can reach, for one
+    std::chrono::seconds limit{60};        // killed, and counted as not ended, after this
+    rlim_t openFiles = 0;                  // the most descriptors it may hold; 0: as inherited
 };
 
 // Starts the tool; its quit signals are back at their defaults whatever the test runner set,
@@ -42,6 +44,8 @@ inline pid_t StartTool(const ToolStart& s) {
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
+    const rlimit files{s.openFiles, s.openFiles};
+    if (s.openFiles != 0 && setrlimit(RLIMIT_NOFILE, &files) != 0) _exit(125);
     umask(022);
     if (s.ordinaryUser) vt::test::BecomeOrdinaryUser();
     std::vector<char*> argv{const_cast<char*>(s.program.c_str())};
@@ -89,7 +93,7 @@ struct ToolResult {
 inline ToolResult RunTool(const ToolStart& s) {
     ToolResult r;
     int status = 0;
-    r.ended = WaitForEnd(StartTool(s), status);
+    r.ended = WaitForEnd(StartTool(s), status, s.limit);
     if (r.ended && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
     r.out = FileText(s.logs + "/stdout");
     r.err = FileText(s.logs + "/stderr");

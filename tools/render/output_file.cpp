@@ -1,6 +1,5 @@
 #include "output_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,49 +37,33 @@ OutputFile::~OutputFile() { Discard(); }
 
 std::string OutputFile::Shown() const { return Quoted(m_strPath); }
 
-std::FILE* OutputFile::Stream() const { return m_replacing ? m_replacing->Stream() : m_pFile; }
+std::FILE* OutputFile::Stream() const { return m_replacing ? m_replacing->Stream() : m_bStdout ? stdout : nullptr; }
 
 bool OutputFile::Open(const std::string& path, std::string& error) {
     Discard();
     m_strPath = path;
     if (path == "-") {
-        m_pFile = stdout;
         m_bStdout = true;
         NoteIdentity(STDOUT_FILENO, {});
         return true;
     }
-    // A device or a pipe (/dev/null, a FIFO, /dev/stdout) is written as it is. The check is
-    // made again on the opened descriptor, which was opened without O_CREAT or O_TRUNC, so a
-    // regular file swapped in meanwhile is neither made nor emptied but replaced as any other.
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) return error = Reason(Shown(), EISDIR), false;
-        const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);  // a pipe waits for its reader
-        if (fd < 0) return error = Reason(Shown(), errno), false;
-        if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-            m_pFile = fdopen(fd, "wb");
-            if (m_pFile == nullptr) {
-                const int err = errno;
-                close(fd);
-                return error = Reason(Shown(), err), false;
-            }
-            NoteIdentity(fd, {});
-            return true;
-        }
-        close(fd);
-    }
     {
         // Made and recorded as one step: a quit signal between the two would leave it behind.
+        // A device or a pipe is written in place, opened without waiting: a pipe that no one
+        // reads is a file that cannot be opened, as for the settings file.
         QuitSignalsHeld held;
-        m_replacing = std::make_unique<ReplacingFile>(path);
-        if (m_replacing->IsOpen()) m_nTempSlot = RecordTempFile(m_replacing->TempPath());
+        m_replacing = std::make_unique<ReplacingFile>(path, ReplaceRules{.writeDevicesInPlace = true});
+        if (m_replacing->IsOpen() && !m_replacing->InPlace()) m_nTempSlot = RecordTempFile(m_replacing->TempPath());
     }
     if (!m_replacing->IsOpen()) {
-        error = Reason(Shown(), m_replacing->Error());
+        // ENXIO, "No such device or address", is what a pipe without a reader answers.
+        struct stat st;
+        const bool unread = m_replacing->Error() == ENXIO && stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+        error = unread ? "cannot write " + Shown() + ": no one reads the pipe" : Reason(Shown(), m_replacing->Error());
         Discard();
         return false;
     }
-    NoteIdentity(-1, m_replacing->Target());
+    NoteIdentity(m_replacing->InPlace() ? fileno(m_replacing->Stream()) : -1, m_replacing->Target());
     return true;
 }
 
@@ -118,14 +101,12 @@ bool OutputFile::Commit(std::string& error) {
         Discard();
         return ok;
     }
-    if (m_pFile == nullptr) return error = Reason(Shown(), EBADF), false;
+    if (!m_bStdout) return error = Reason(Shown(), EBADF), false;
     // The first failure names the reason; a stream error without errno is an I/O error.
-    int err = std::ferror(m_pFile) ? EIO : 0;
+    int err = std::ferror(stdout) ? EIO : 0;
     errno = 0;
-    if (std::fflush(m_pFile) != 0 && !err) err = errno ? errno : EIO;
-    errno = 0;
-    if (!m_bStdout && std::fclose(m_pFile) != 0 && !err) err = errno ? errno : EIO;  // a full disk may only show here
-    m_pFile = nullptr;
+    if (std::fflush(stdout) != 0 && !err) err = errno ? errno : EIO;
+    m_bStdout = false;
     if (err) return error = Reason(Shown(), err), false;
     return true;
 }
@@ -134,8 +115,6 @@ void OutputFile::Discard() {
     m_replacing.reset();  // removes an uncommitted temporary file
     ForgetTempFile(m_nTempSlot);
     m_nTempSlot = -1;
-    if (m_pFile != nullptr && !m_bStdout) std::fclose(m_pFile);
-    m_pFile = nullptr;
     m_bStdout = false;
 }
 

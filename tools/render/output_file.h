@@ -1,9 +1,10 @@
 // An output of the render tool that is either complete or absent. A file is written through a
 // ReplacingFile: it appears whole on Commit or not at all, keeps the old file's permissions and
-// the links that named it, and an old file that may not be written is left alone. The tool adds
-// two cases of its own: "-" is standard output, and an existing target that is no regular file
-// (a device such as /dev/null, a pipe) is written in place, since a rename would replace the
-// device node itself. A temporary file is removed on every way out, a quit signal included.
+// the links that named it, and an old file that may not be written is left alone. An existing
+// target that is no regular file (a device such as /dev/null, a pipe) is written in place,
+// since a rename would replace the device node itself, and a pipe that no one reads is refused
+// rather than waited for. "-" is standard output. A temporary file is removed on every way
+// out, a quit signal included.
 #pragma once
 
 #include <sys/types.h>
@@ -46,8 +47,7 @@ private:
     void Discard();
 
     std::string m_strPath;
-    std::unique_ptr<ReplacingFile> m_replacing;  // a regular file, or one still to be made
-    std::FILE* m_pFile = nullptr;                // standard output or the device written in place
+    std::unique_ptr<ReplacingFile> m_replacing;  // a file, one still to be made, a device or pipe
     bool m_bStdout = false;
     int m_nTempSlot = -1;                        // where the temporary file's name is recorded
 

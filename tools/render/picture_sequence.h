@@ -1,49 +1,70 @@
-// The numbered PNGs of --png-sequence, written as one output: every picture goes first into a
-// temporary folder beside the targets, and only when the last one is written do they take
-// their places (one rename each, in the same folder). A failure before that, or a quit signal,
-// leaves none of them and no temporary file; each picture keeps the old file's permissions,
-// is written through a symbolic link to the file the link names, and an old file that may not
-// be written stops the run, as for the other outputs.
+// The numbered PNGs of --png-sequence, written as one output: each picture is a ReplacingFile
+// (its temporary file beside its own target, flushed to the disk, the old file's permissions
+// and owner kept, written through a symbolic link to the file the link names, a file that may
+// not be written refused), and they take their places together at the end: all of them, or,
+// when one cannot, none. A failure before that, or a quit signal, leaves no temporary file and
+// every old picture as it was.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/frame_buffer.h"
+#include "platform/replacing_file.h"
 #include "sequence_pattern.h"
 
 namespace vt::render_tool {
 
+// The steps of the commit that reach the disk, so that a test can make one fail: the
+// replacements' own, and the second name each old picture keeps until all are in place.
+class SequenceSteps : public FileSteps {
+public:
+    // Makes `to` a second name of the file `from` (a hard link); 0 or an errno value.
+    virtual int Link(const std::string& from, const std::string& to);
+};
+
 class PictureSequence {
 public:
-    PictureSequence() = default;
-    ~PictureSequence();  // removes the temporary folder unless committed
+    // `steps`, when given, must outlive this object.
+    explicit PictureSequence(SequenceSteps* steps = nullptr);
+    ~PictureSequence();  // removes the temporary files unless committed
     PictureSequence(const PictureSequence&) = delete;
     PictureSequence& operator=(const PictureSequence&) = delete;
 
-    // Makes the temporary folder; false with a one-line reason.
+    // Reads the pattern and readies the first picture, so that a folder that refuses is
+    // found before any frame is drawn; false with a one-line reason.
     bool Open(const std::string& pattern, std::string& error);
     // The name picture `number` (from 1) is written to.
     std::string NameOf(uint32_t number) const { return SequenceName(m_pattern, number); }
-    // Writes the next picture; false with a one-line reason.
+    // Writes the next picture and closes it; false with a one-line reason.
     bool Add(const FrameBuffer& fb, std::string& error);
-    // Puts every picture in its place; false with a reason (the pictures not yet moved are
-    // then removed; a rename within one folder fails only when the folder itself is taken away).
+    // Puts every picture in its place; false with a one-line reason, and then every picture
+    // already moved is taken back: the old files are where they were, the new ones gone.
     bool Commit(std::string& error);
     // The pattern as given, quoted for a message.
     std::string Shown() const;
 
 private:
-    std::string Member(size_t index) const;
+    struct Picture {
+        std::unique_ptr<ReplacingFile> file;
+        int slot = -1;      // where its temporary file's name is recorded
+        std::string aside;  // the old file's second name while the pictures move; empty: none
+        bool moved = false;
+    };
+    bool Ready(std::string& error);  // the next picture's temporary file
+    bool Move(size_t index, std::string& error);
+    void TakeBack();
     void Discard();
+    std::string Reason(size_t index, int err) const;
 
+    SequenceSteps m_realSteps;
+    SequenceSteps* m_pSteps = &m_realSteps;
     std::string m_strPattern;
     SequencePattern m_pattern;
-    std::string m_strFolder;             // the temporary folder, while it exists
-    std::vector<std::string> m_targets;  // picture i's target, its links followed
-    size_t m_nMoved = 0;                 // pictures already in their place
-    int m_nSlot = -1;
+    std::vector<Picture> m_pictures;  // the last one is open while it waits for its frame
+    size_t m_nWritten = 0;
 };
 
 }  // namespace vt::render_tool

@@ -149,9 +149,10 @@ int Run(const RenderOptions& o) {
         }
     }
     // Nor may a picture of the sequence be one of them; its names are known before any frame.
-    for (uint32_t number = 1; !o.sequencePath.empty() && number <= KeptFrames(o); ++number) {
-        for (const NamedOutput& other : outputs) {
-            if (!other.path.empty() && other.file.WouldWrite(sequence.NameOf(number)))
+    // Looked at only where there is another output: a sequence alone may be very long.
+    for (const NamedOutput& other : outputs) {
+        for (uint32_t number = 1; !other.path.empty() && !o.sequencePath.empty() && number <= KeptFrames(o); ++number) {
+            if (other.file.WouldWrite(sequence.NameOf(number)))
                 return Fail("--png-sequence " + sequence.Shown() + " and " + other.option + " " +
                             other.file.Shown() + " name the same file");
         }

@@ -1,5 +1,6 @@
 #include "render_options.h"
 
+#include <cmath>
 #include <limits>
 
 #include "quoted_text.h"
@@ -98,6 +99,20 @@ bool ParseThousandths(const std::string& text, uint32_t lo, uint32_t hi, uint32_
     return true;
 }
 
+// "12.5" for 12500 thousandths: no trailing zeros, no dot for a whole number.
+std::string FormatThousandths(uint32_t value) {
+    std::string text = std::to_string(value / 1000);
+    if (uint32_t part = value % 1000; part != 0) {
+        std::string digits = std::to_string(1000 + part).substr(1);
+        while (digits.back() == '0') digits.pop_back();
+        text += "." + digits;
+    }
+    return text;
+}
+
+// A rate as a message shows it: to three decimals at most.
+std::string FormatRate(double fps) { return FormatThousandths(static_cast<uint32_t>(std::lround(fps * 1000))); }
+
 // The options that take an argument, and what they do with it; false: malformed.
 bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions& o,
                  std::string& error, bool& haveValues) {
@@ -115,11 +130,16 @@ bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions&
         if (ParseSize(arg, o.width, o.height)) return true;
         error = "--size needs WxH with each side 1.." + std::to_string(MAX_SIDE) + ", got " + Quoted(arg);
     } else if (name == "--depth") {
+        o.depthGiven = true;
         if (ParseInRange(arg, 1, 32, x)) return o.depth = static_cast<int32_t>(x), true;
         error = "--depth needs a pixel depth 1..32 (drawn: 15, 16, 32), got " + Quoted(arg);
     } else if (name == "--frames") {
         if (ParseInRange(arg, 0, INT32_MAX, x)) return o.frames = static_cast<uint32_t>(x), true;
         error = "--frames needs a whole number of frames 0.." + std::to_string(INT32_MAX) + ", got " + Quoted(arg);
+    } else if (name == "--seconds") {
+        if (ParseThousandths(arg, 1, MAX_SECONDS_THOUSANDTHS, o.secondsThousandths)) return true;
+        error = "--seconds needs a length 0.001.." + std::to_string(MAX_SECONDS_THOUSANDTHS / 1000) +
+                " seconds (at most three decimals), got " + Quoted(arg);
     } else if (name == "--tick") {
         o.scriptedClock = true;
         if (ParseInRange(arg, 0, UINT32_MAX, x)) return o.tick = static_cast<uint32_t>(x), true;
@@ -151,7 +171,7 @@ bool ApplyOption(const std::string& name, const std::string& arg, RenderOptions&
 }
 
 bool TakesArgument(const std::string& name) {
-    for (const char* n : {"--values", "--settings", "--size", "--depth", "--frames", "--tick",
+    for (const char* n : {"--values", "--settings", "--size", "--depth", "--frames", "--seconds", "--tick",
                           "--spin", "--setups", "--raw", "--png", "--webp", "--png-sequence",
                           "--every", "--fps"})
         if (name == n) return true;
@@ -162,13 +182,17 @@ bool TakesArgument(const std::string& name) {
 
 const char* UsageText() {
     return "usage: velvet-tide-render [--values b,m,wr,wg,wb,sr,sg,sb,flags | --settings FILE]\n"
-           "                          [--size WxH] [--depth D] [--frames N] [--tick T] [--spin K]\n"
-           "                          [--setups S] [--raw FILE|-] [--png FILE|-] [--bench]\n"
-           "                          [--webp FILE|-] [--png-sequence PATTERN] [--every K]\n"
-           "                          [--fps F] [--lossless] [--help] [--version]\n"
+           "                          [--size WxH] [--depth D] [--frames N | --seconds SEC]\n"
+           "                          [--tick T] [--spin K] [--setups S] [--raw FILE|-]\n"
+           "                          [--png FILE|-] [--bench] [--webp FILE|-]\n"
+           "                          [--png-sequence PATTERN] [--every K] [--fps F]\n"
+           "                          [--lossless] [--help] [--version]\n"
            "Draws N plasma frames (default 100) of a WxH buffer (default 640x480) at depth D\n"
-           "(default 16; 15, 16 and 32 are drawn, other depths stay blank) from the record\n"
-           "(default 1,87,9,1,1,26,19,14,32). --tick/--spin replace the clock of the set-up:\n"
+           "from the record (default 1,87,9,1,1,26,19,14,32). Depths 15, 16 and 32 are drawn,\n"
+           "others stay blank; the default is 32 for the pictures (--png, --webp,\n"
+           "--png-sequence), where every pixel is drawn, and 16, the saver's, otherwise.\n"
+           "--seconds draws as many frames as SEC seconds last at the rate the kept frames are\n"
+           "played (F, or 60/K). --tick/--spin replace the clock of the set-up:\n"
            "T is its tick count, K the draws its wait for the next tick discards. --setups runs\n"
            "the set-up S times and draws with the last. --raw writes the buffer's bytes as in\n"
            "memory, --png an 8-bit RGB picture (depths 15, 16, 32 only). --bench times the\n"
@@ -186,7 +210,7 @@ const char* VersionText() { return "velvet-tide-render (Velvet Tide) 2.33\n";
 bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out,
                         std::string& error) {
     out = RenderOptions{};
-    bool haveValues = false;
+    bool haveValues = false, haveFrames = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i], arg;
         const size_t eq = name.find('=');
@@ -208,16 +232,34 @@ bool ParseRenderOptions(const std::vector<std::string>& args, RenderOptions& out
             arg = args[++i];
         }
         if (!ApplyOption(name, arg, out, error, haveValues)) return false;
+        haveFrames = haveFrames || name == "--frames";
     }
     if (haveValues && !out.settingsPath.empty())
         return error = "--values and --settings both give the record: use one", false;
-    // The picture outputs take only the depths the renderer draws in.
+    // The picture outputs take only the depths the renderer draws in, and unless told
+    // otherwise the one that draws every pixel.
     const struct { const char* name; const std::string& path; } pictures[] = {
         {"--png", out.pngPath}, {"--png-sequence", out.sequencePath}, {"--webp", out.webpPath}};
+    for (const auto& picture : pictures)
+        if (!picture.path.empty() && !out.depthGiven) out.depth = PICTURE_DEPTH;
     for (const auto& picture : pictures) {
         if (!picture.path.empty() && !DepthHasPngLayout(out.depth))
             return error = std::string(picture.name) + " needs depth 15, 16 or 32 (nothing is drawn at depth " +
                            std::to_string(out.depth) + ")", false;
+    }
+    if (out.secondsThousandths != 0) {
+        if (haveFrames) return error = "--frames and --seconds both give the length: use one", false;
+        // The frames kept at the rate they are played, each one `every` frames drawn after
+        // the one before.
+        const double seconds = out.secondsThousandths / 1000.0;
+        const double kept = std::round(seconds * PlaybackFps(out));
+        if (kept < 1)
+            return error = "--seconds " + FormatThousandths(out.secondsThousandths) + " is less than one frame at " +
+                           FormatRate(PlaybackFps(out)) + " frames per second", false;
+        if (kept * out.every > INT32_MAX)
+            return error = "--seconds " + FormatThousandths(out.secondsThousandths) + " needs more than " +
+                           std::to_string(INT32_MAX) + " frames", false;
+        out.frames = static_cast<uint32_t>(kept) * out.every;
     }
     const bool moving = !out.webpPath.empty() || !out.sequencePath.empty();
     if (!out.webpPath.empty() && (out.width > MAX_WEBP_SIDE || out.height > MAX_WEBP_SIDE))

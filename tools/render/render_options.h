@@ -15,8 +15,15 @@ struct RenderOptions {
     std::string settingsPath;                   // --settings: read by LoadSettings
     int32_t width = 640;
     int32_t height = 480;
+    // 16, the saver's own depth, for the raw bytes and the timing; 32 where a picture is
+    // asked for (--png, --webp, --png-sequence) and no depth given: at 15 and 16 bits the
+    // first and last pixel of every odd row are never drawn, black dots down both sides.
     int32_t depth = 16;
+    bool depthGiven = false;
     uint32_t frames = 100;
+    // --seconds: the length in thousandths of a second, at the rate the kept frames are
+    // played (PlaybackFps); 0 when --frames (or its default) gives it.
+    uint32_t secondsThousandths = 0;
     // --tick / --spin: a scripted clock for an exact replay; otherwise the steady clock.
     bool scriptedClock = false;
     uint32_t tick = 0;
@@ -39,6 +46,9 @@ struct RenderOptions {
 };
 
 constexpr double SAVER_FPS = 60;
+constexpr int32_t PICTURE_DEPTH = 32;  // the default depth for pictures made for people
+// --seconds: at least a thousandth, at most a little over a day.
+constexpr uint32_t MAX_SECONDS_THOUSANDTHS = 100000u * 1000u;
 // A WebP frame lasts a whole number of milliseconds, at least 1 and below 2^24.
 constexpr uint32_t MIN_FPS_THOUSANDTHS = 100;
 constexpr uint32_t MAX_FPS_THOUSANDTHS = 1000 * 1000;

@@ -2,9 +2,8 @@
 
 #include <csignal>
 #include <cstring>
-#include <iterator>
+#include <vector>
 
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,33 +17,12 @@ namespace {
 constexpr int QUIT_SIGNALS[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE,
                                 SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ};
 
-// The handler may only read what is complete: a slot's name is written while `used` is 0,
-// and `used` is set after it.
-struct Slot {
-    volatile sig_atomic_t used = 0;
-    volatile sig_atomic_t folderFiles = -1;  // a folder of that many numbered files; -1: a file
-    char name[PATH_MAX];  // the kernel takes no longer path
-};
-Slot g_slots[6];  // four outputs, with room to spare
-char g_member[PATH_MAX + 16];  // the name of one file in a folder, made in the handler
-
-// "<folder>/<index>" into g_member, with nothing but stores (no library call is safe here).
-void MemberName(const char* folder, int index) {
-    size_t n = 0;
-    while (folder[n] != '\0' && n < PATH_MAX) {
-        g_member[n] = folder[n];
-        ++n;
-    }
-    g_member[n++] = '/';
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + index % 10);
-        index /= 10;
-    } while (index > 0);
-    while (count > 0) g_member[n++] = digits[--count];
-    g_member[n] = '\0';
-}
+// The recorded names, by slot; an empty name is a slot forgotten. As many as there are
+// temporary files at once: a sequence of pictures has one for each picture until they take
+// their places. Changed only while the quit signals are held (the renderer's threads never
+// take them), so the handler never sees the table half-changed; it only reads it. Made at the
+// first record and never destroyed, so that a signal during the exit finds it still there.
+std::vector<std::string>* g_names = nullptr;
 
 sigset_t QuitSet() {
     sigset_t set;
@@ -53,22 +31,13 @@ sigset_t QuitSet() {
     return set;
 }
 
-// Async-signal-safe only: unlink, signal, raise. The signal is held while the handler runs,
-// so after raise it arrives again with its default action once the handler returns, and the
-// process ends just as it would have without us (the parent sees the signal in its status).
+// Async-signal-safe calls only: unlink, signal, raise. The signal is held while the handler
+// runs, so after raise it arrives again with its default action once the handler returns, and
+// the process ends just as it would have without us (the parent sees the signal in its status).
 void RemoveAndRaise(int sig) {
-    for (Slot& slot : g_slots) {
-        if (!slot.used) continue;
-        if (slot.folderFiles < 0) {
-            unlink(slot.name);
-            continue;
-        }
-        for (int i = 0; i < slot.folderFiles; ++i) {
-            MemberName(slot.name, i);
-            unlink(g_member);
-        }
-        rmdir(slot.name);
-    }
+    if (g_names != nullptr)
+        for (const std::string& name : *g_names)
+            if (!name.empty()) unlink(name.c_str());
     std::signal(sig, SIG_DFL);
     raise(sig);
 }
@@ -89,30 +58,19 @@ void RemoveTempFilesOnQuitSignals() {
 }
 
 int RecordTempFile(const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < static_cast<int>(std::size(g_slots)); ++i) {
-        Slot& slot = g_slots[i];
-        if (slot.used) continue;
-        std::memcpy(slot.name, path.c_str(), path.size() + 1);
-        slot.folderFiles = -1;
-        slot.used = 1;
-        return i;
-    }
-    return -1;
-}
-
-int RecordTempFolder(const std::string& path) {
-    const int slot = RecordTempFile(path);
-    SetTempFolderFiles(slot, 0);
-    return slot;
-}
-
-void SetTempFolderFiles(int slot, int files) {
-    if (slot >= 0 && slot < static_cast<int>(std::size(g_slots))) g_slots[slot].folderFiles = files;
+    QuitSignalsHeld held;
+    if (g_names == nullptr) g_names = new std::vector<std::string>;
+    g_names->push_back(path);
+    return static_cast<int>(g_names->size() - 1);
 }
 
 void ForgetTempFile(int slot) {
-    if (slot >= 0 && slot < static_cast<int>(std::size(g_slots))) g_slots[slot].used = 0;
+    QuitSignalsHeld held;
+    if (g_names == nullptr || slot < 0 || slot >= static_cast<int>(g_names->size())) return;
+    std::vector<std::string>& names = *g_names;
+    names[static_cast<size_t>(slot)].clear();
+    // The slots after the last one in use go, so that the table stays as long as the files.
+    while (!names.empty() && names.back().empty()) names.pop_back();
 }
 
 QuitSignalsHeld::QuitSignalsHeld() {

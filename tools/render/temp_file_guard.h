@@ -1,7 +1,8 @@
 // The render tool's temporary files are removed on every way out, also when a quit signal
 // (Ctrl-C, a kill, a closed terminal, a reader that went away) ends it half-way through a long
-// run. Each output records its temporary file's name here while the file exists; the signal
-// handler removes the recorded files and then lets the signal end the process as it would have.
+// run. Each output records its temporary file's name here while the file exists (a picture
+// sequence one name for each of its pictures); the signal handler removes the recorded files
+// and then lets the signal end the process as it would have.
 #pragma once
 
 #include <signal.h>
@@ -14,16 +15,10 @@ namespace vt::render_tool {
 // Called once, at the start of main.
 void RemoveTempFilesOnQuitSignals();
 
-// Records `path` until Forget; false when it cannot be recorded (too long, no room left).
-// Returns the slot to hand to ForgetTempFile.
+// Records `path` until Forget, and returns the slot to hand to ForgetTempFile. Made and
+// recorded under one QuitSignalsHeld, a temporary file is never left by a signal between the two.
 int RecordTempFile(const std::string& path);
-void ForgetTempFile(int slot);
-
-// A temporary folder that holds the files "0", "1", ... up to `files` - 1 (a picture
-// sequence before it takes its place): a quit signal removes those files, then the folder.
-// Forgotten with ForgetTempFile; the count only grows after the file exists.
-int RecordTempFolder(const std::string& path);
-void SetTempFolderFiles(int slot, int files);
+void ForgetTempFile(int slot);  // a negative slot is none
 
 // Holds the quit signals back for its lifetime, so that a temporary file is never made
 // without being recorded. Never used around a call that may wait.

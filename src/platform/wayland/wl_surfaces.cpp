@@ -1,7 +1,7 @@
 // The Wayland backend's surfaces and their roles: a layer surface per output (overlay with
-// exclusive keyboard, or a wallpaper on the bottom layer with no input), a full-screen window per output where the
-// compositor has no layer-shell, or the one resizable window. Each configure gives the size
-// the next frame is drawn at.
+// exclusive keyboard, or a wallpaper on the bottom layer with no input), a full-screen window
+// per output where the compositor has no layer-shell, or the one resizable window. Each
+// configure gives the size the next frame is drawn at.
 #include "platform/wayland/wl_state.h"
 
 namespace vt::wl {

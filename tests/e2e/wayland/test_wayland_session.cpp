@@ -213,9 +213,9 @@ TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
     const bool off = WaitUntil([&] { return ReadText(log.string()).find("output * power off") != std::string::npos; },
                                kScreenTimeout, milliseconds{100});
     EXPECT_TRUE(off) << "the screens-off timeout did not fire while the saver ran: " << ReadText(log.string());
-    const std::optional<ScreenPicture> now = sway.Capture("HEADLESS-1");
-    ASSERT_TRUE(now);
-    EXPECT_EQ(PlasmaProblems(*now, 640, 480, before[0]), "") << "the saver ended before the screens went off";
+    // Still the saver after that (had it ended, the wallpaper would stay).
+    EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 640, 480, before[0]), "")
+        << "the saver ended before the screens went off";
 
     ASSERT_TRUE(sway.PressPlainKey());
     EXPECT_TRUE(WaitUntil([&] { return ReadText(log.string()).find("output * power on") != std::string::npos; },

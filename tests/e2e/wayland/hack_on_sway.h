@@ -16,6 +16,11 @@ namespace vt::e2e {
 // The velvettide under test, by path (set by the build).
 std::string WaylandHackPath();
 
+// vt-test-panel's path (set by the build): `vt-test-panel HEIGHT RRGGBB` keeps a bar of that
+// colour on the bottom layer at the top of the first output, reserving its rows. Empty in a
+// build without the Wayland backend.
+std::string TestPanelPath();
+
 // velvettide `args` as a client of `sway` (the test's own user), with `home`'s folders and
 // then `extra`, its standard error into `stderrPath`.
 Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vector<std::string>& args,

@@ -169,6 +169,22 @@ TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     ASSERT_TRUE(sway.PressKey("Escape"));
     ASSERT_TRUE(sway.Click(272));
     EXPECT_FALSE(hack.WaitExit(milliseconds{500}));
+
+    // A panel on the bottom layer too, started after it (sway 1.7 shows the surface of a layer
+    // made first on top): its rows stay the panel's, the plasma moves on below them.
+    if (!TestPanelPath().empty()) {
+        Process panel = sway.StartAsSessionUser({sway.CopyForSessionUser(TestPanelPath()), "40", "ff00ff"});
+        const auto bar = [](const ScreenPicture& p) { return Inside(p, 0, 0, p.width, 40); };
+        const std::vector<uint32_t> magenta(800 * 40, 0xff00ff);
+        std::optional<ScreenPicture> withPanel =
+            sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return bar(p) == magenta; });
+        EXPECT_TRUE(withPanel) << "the panel is covered";
+        if (withPanel) {
+            EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+                return bar(p) == magenta && below(p) != below(*withPanel);
+            })) << "the plasma stopped under the panel";
+        }
+    }
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
     EXPECT_EQ(ReadText(errors), "");

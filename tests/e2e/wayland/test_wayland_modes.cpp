@@ -1,7 +1,7 @@
 // velvettide's other roles on Wayland: its own window (q, Escape, closing; a resize), the
 // background over a wallpaper program, under other windows and clear of a panel, -root on a
-// compositor without layer-shell (weston), and
-// -root started by an idle daemon (swayidle) and ended by input.
+// compositor without layer-shell (weston), and -root started by an idle daemon (swayidle) and
+// ended by input.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>

@@ -100,9 +100,11 @@ void FirstAnswer(WlState& state, const std::string& socket, int64_t deadlineMs) 
         state.failure = LostConnection(state.display, " at " + socket);
         return;
     }
-    const std::string why = !state.ended ? "no answer came in " + std::to_string(ANSWER_SECONDS) + " seconds"
-                            : error == 0 || error == EPIPE || error == ECONNRESET ? "it closed the connection"
-                                                                    : "what it sent is not the Wayland protocol";
+    std::string why = "what it sent is not the Wayland protocol";
+    if (!state.ended)
+        why = "no answer came in " + std::to_string(ANSWER_SECONDS) + " seconds";
+    else if (error == 0 || error == EPIPE || error == ECONNRESET)  // 0: libwayland read the end of the file
+        why = "it closed the connection";
     // Said over whatever the loop said: the line names the socket.
     state.ended = true;
     state.exitCode = 1;

@@ -163,7 +163,7 @@ std::string ReadmeSwayBlock() {
 TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
     std::string block = ReadmeSwayBlock();
     ASSERT_NE(block, "") << "no `exec swayidle` block in " << VT_E2E_README;
-    // 2 s to the saver, 5 s to the screens off.
+    // 1 s to the saver, 3 s to the screens off.
     int timeouts = 0;
     std::string shortened;
     for (size_t at = 0;;) {
@@ -173,7 +173,7 @@ TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
             shortened += block.substr(at);
             break;
         }
-        shortened += block.substr(at, found - at) + "timeout " + std::to_string(2 + 3 * timeouts++);
+        shortened += block.substr(at, found - at) + "timeout " + std::to_string(1 + 2 * timeouts++);
         at = found + 8 + seconds.size();
     }
     ASSERT_EQ(timeouts, 2) << shortened;

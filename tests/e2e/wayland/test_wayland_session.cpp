@@ -192,8 +192,9 @@ TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
             if (fs::exists(fs::path(dir) / "swaymsg")) return (fs::path(dir) / "swaymsg").string();
         return std::string("swaymsg");
     }();
-    std::ofstream(bin / "swaymsg") << "#!/bin/sh\necho \"swaymsg $*\" >> '" << log.string() << "'\nexec '" << swaymsg
-                                   << "' \"$@\"\n";
+    // The real swaymsg too, and its answer: the block's commands must be ones sway 1.7 takes.
+    std::ofstream(bin / "swaymsg") << "#!/bin/sh\n'" << swaymsg << "' \"$@\"\ncode=$?\n"
+                                   << "echo \"swaymsg $* -> $code\" >> '" << log.string() << "'\nexit $code\n";
     std::ofstream(bin / "swaylock") << "#!/bin/sh\necho \"swaylock $*\" >> '" << log.string() << "'\n";
     fs::permissions(bin / "swaymsg", fs::perms(0755));
     fs::permissions(bin / "swaylock", fs::perms(0755));
@@ -210,16 +211,15 @@ TEST(WaylandIdleBlock, ReadmeSwayBlockSavesPowersOffResumes) {
     ASSERT_TRUE(idle.Started());
 
     EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 640, 480, before[0]), "") << "the saver did not start";
-    const bool off = WaitUntil([&] { return ReadText(log.string()).find("output * power off") != std::string::npos; },
-                               kScreenTimeout, milliseconds{100});
+    const auto asked = [&](const char* what) { return ReadText(log.string()).find(what) != std::string::npos; };
+    const bool off = WaitUntil([&] { return asked("output * dpms off -> 0"); }, kScreenTimeout, milliseconds{100});
     EXPECT_TRUE(off) << "the screens-off timeout did not fire while the saver ran: " << ReadText(log.string());
     // Still the saver after that (had it ended, the wallpaper would stay).
     EXPECT_EQ(WaitForPlasma(sway, "HEADLESS-1", 640, 480, before[0]), "")
         << "the saver ended before the screens went off";
 
     ASSERT_TRUE(sway.PressPlainKey());
-    EXPECT_TRUE(WaitUntil([&] { return ReadText(log.string()).find("output * power on") != std::string::npos; },
-                          kScreenTimeout, milliseconds{100}))
+    EXPECT_TRUE(WaitUntil([&] { return asked("output * dpms on -> 0"); }, kScreenTimeout, milliseconds{100}))
         << "no resume: " << ReadText(log.string());
     EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return p == before[0]; }))
         << "the saver did not end on the key";

@@ -29,45 +29,11 @@ for tool in sway Xvfb; do
 done
 
 source "$(dirname "${BASH_SOURCE[0]}")/../bench_processes.sh"
-chmod 755 "$work"  # sway runs as nobody under root
-share() {  # ticks before, after, seconds: per cent of one core
-  awk -v a="$1" -v b="$2" -v s="$3" -v hz="$ticks" 'BEGIN { printf "%.1f", 100 * (b - a) / hz / s }'
-}
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { print b - a }'; }
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
 
 # ---- sway ----
-rt="$work/runtime"
-mkdir -m 0700 "$rt"
-as=()
-if [ "$(id -u)" = 0 ]; then
-  chown 65534:65534 "$rt"
-  as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-fi
-printf 'output HEADLESS-1 mode %s@60Hz\nxwayland disable\n' "$size" > "$work/sway.config"
-chmod 644 "$work/sway.config"
-env XDG_RUNTIME_DIR="$rt" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
-  "${as[@]}" sway -c "$work/sway.config" >"$work/sway.log" 2>&1 &
-sway_pid=$!
-pids+=("$sway_pid")
-for _ in $(seq 200); do [ -S "$rt/wayland-1" ] && break; sleep 0.05; done
-[ -S "$rt/wayland-1" ] || { echo "root_on_sway: sway did not start" >&2; cat "$work/sway.log" >&2; exit 1; }
-# sway's own process may be a child of setpriv's exec: the pid is sway's (setpriv execs).
-env XDG_RUNTIME_DIR="$rt" WAYLAND_DISPLAY=wayland-1 DISPLAY= WAYLAND_DEBUG=client \
-  "$hack" "${options[@]}" 2>"$work/trace" &
-hack_pid=$!
-pids+=("$hack_pid")
-# A frame is a buffer attached (with -delay, some callbacks bring none).
-frames_done() { grep -c -- '-> wl_surface@[0-9]*\.attach' "$work/trace" || true; }
-for _ in $(seq 200); do [ "$(frames_done)" -gt 0 ] && break; sleep 0.05; done
-sleep 1  # start-up settles
-f0=$(frames_done); h0=$(cpu_ticks "$hack_pid"); s0=$(cpu_ticks "$sway_pid"); t0=$(now)
-sleep "$seconds"
-f1=$(frames_done); h1=$(cpu_ticks "$hack_pid"); s1=$(cpu_ticks "$sway_pid"); t1=$(now)
-span=$(elapsed "$t0" "$t1")
-wl_fps=$(awk -v a="$f0" -v b="$f1" -v s="$span" 'BEGIN { printf "%.1f", (b - a) / s }')
-wl_hack=$(share "$h0" "$h1" "$span"); wl_server=$(share "$s0" "$s1" "$span")
+start_sway "$(printf 'output HEADLESS-1 mode %s@60Hz\nxwayland disable' "$size")" root_on_sway
+measure_on_sway "$hack" "${options[@]}"
 kill -TERM "$hack_pid" 2>/dev/null || true; wait "$hack_pid" 2>/dev/null || true
 kill "$sway_pid" 2>/dev/null || true; wait "$sway_pid" 2>/dev/null || true
 

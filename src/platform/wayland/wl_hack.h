@@ -5,7 +5,9 @@
 //
 //   implements: -root as one overlay-layer surface per output (wlr-layer-shell), anchored to
 //               every edge over panels too, exclusive keyboard, the pointer hidden over it;
-//               --background as one background-layer surface per output with no input;
+//               --background as one bottom-layer surface per output with no input (above
+//               the wallpaper program's background layer, below every window, clear of
+//               panels' reserved zones);
 //               the window role as a resizable xdg-shell window titled "Velvet Tide" (q,
 //               Escape, closing); where there is no layer-shell, -root as one full-screen
 //               xdg-shell window per output; outputs that come and go, their scale (each
@@ -15,7 +17,10 @@
 //               callbacks, in one place (FrameDone and DrawFrame, wl_buffers.cpp), at
 //               -delay's interval where that is longer (the callbacks between frames kept
 //               coming by commits that change nothing); the compositor going away (exit 1,
-//               one line)
+//               one line); a socket that does not answer as a compositor (not accepting,
+//               silent, junk: exit 1 within a few seconds, one line naming it); one -root
+//               per compositor (a second one ends at once with 0 and one line; --background
+//               and the window run beside it)
 //   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
 //               scales down); a window across outputs of two scales (it takes the scale of
 //               the output it entered last) or whose output's scale changes under it;
@@ -58,10 +63,13 @@ using WlPainterMaker = std::function<std::unique_ptr<WlFramePainter>(int width, 
 
 // Runs on the compositor $WAYLAND_DISPLAY names (a name or a path; unset or empty: none, so
 // that a plain X session never guesses "wayland-0"). Nothing when there is no compositor to
-// reach: the caller goes on as it would without Wayland. Otherwise the exit code of the run:
-// 0 when it ended as asked (input, closing), 1 with one line on stderr when the compositor
-// went away or refused what the run needs. Frames follow the compositor's frame callbacks,
-// at least `minIntervalNs` apart (0: at every callback, the output's refresh).
+// reach and $DISPLAY names an X display: the caller goes on as it would without Wayland.
+// Otherwise the exit code of the run: 0 when it ended as asked (input, closing), or at once
+// with one line on stderr for a second -root on the same compositor; 1 with one line on
+// stderr when the compositor named cannot be reached and there is no X display either, when
+// what listens there does not answer as a compositor within a few seconds, or when the
+// compositor went away or refused what the run needs. Frames follow the compositor's frame
+// callbacks, at least `minIntervalNs` apart (0: at every callback, the output's refresh).
 std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter, int64_t minIntervalNs = 0);
 
 // Draws `settings` in the role the options' target asks for (-root: an overlay, --background,

@@ -1,61 +1,114 @@
 // velvettide on Wayland: the run from connecting to the end (what the backend implements and
 // lacks: wl_hack.h).
 #include <poll.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/quoted_text.h"
 #include "platform/wayland/wl_state.h"
 
 namespace vt::wl {
 
 namespace {
 
-// The one line for a connection that failed under us: the compositor went away, or it ended
-// us for a protocol error (which it names).
-std::string LostConnection(wl_display* display) {
+// The one line for a connection that failed under us: the compositor (`where`: at which
+// socket, when that is worth saying) went away, or it ended us for a protocol error (which
+// it names).
+std::string LostConnection(wl_display* display, const std::string& where = std::string()) {
     const int error = wl_display_get_error(display);
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;
         uint32_t id = 0;
         const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
-        return std::string("the Wayland compositor refused a request (") + (interface ? interface->name : "?") +
+        return "the Wayland compositor" + where + " refused a request (" + (interface ? interface->name : "?") +
                " error " + std::to_string(code) + ")";
     }
-    return "lost the connection to the Wayland compositor";
+    return "lost the connection to the Wayland compositor" + where;
 }
 
-// Waits for and handles the compositor's events until the run ends.
-void Loop(WlState& state) {
+// The connection failed under us: the run ends with its line.
+void Lost(WlState& state) {
+    state.lost = !state.ended;
+    EndRun(state, 1, LostConnection(state.display));
+}
+
+// Waits for and handles the compositor's events until the run ends, `until` holds, or the
+// deadline (milliseconds on the steady clock; -1: none) has passed.
+void Pump(WlState& state, const bool& until, int64_t deadlineMs) {
     wl_display* display = state.display;
-    while (!state.ended) {
+    // What poll may wait: all that is left before the deadline, or for ever.
+    auto left = [&] { return deadlineMs < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, deadlineMs - NowMs())); };
+    while (!state.ended && !until) {
         while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) return EndRun(state, 1, LostConnection(display));
+            if (wl_display_dispatch_pending(display) < 0) return Lost(state);
         }
-        if (state.ended) {
+        if (state.ended || until) {
             wl_display_cancel_read(display);
             break;
         }
         // Our requests out before we sleep; a full socket waits for room (POLLOUT).
         int flushed;
-        while ((flushed = wl_display_flush(display)) < 0 && errno == EAGAIN) {
+        while ((flushed = wl_display_flush(display)) < 0 && errno == EAGAIN && left() != 0) {
             pollfd out{wl_display_get_fd(display), POLLOUT, 0};
-            poll(&out, 1, -1);
+            poll(&out, 1, left());
         }
         if (flushed < 0 && errno != EAGAIN) {
             wl_display_cancel_read(display);
-            return EndRun(state, 1, LostConnection(display));
+            return Lost(state);
         }
         pollfd in{wl_display_get_fd(display), POLLIN, 0};
         int ready;
         do {
-            ready = poll(&in, 1, -1);
+            ready = poll(&in, 1, left());
         } while (ready < 0 && errno == EINTR);
-        if (ready < 0 || wl_display_read_events(display) < 0) return EndRun(state, 1, LostConnection(display));
-        if (wl_display_dispatch_pending(display) < 0) return EndRun(state, 1, LostConnection(display));
+        if (ready == 0) {  // the deadline passed
+            wl_display_cancel_read(display);
+            return;
+        }
+        if (ready < 0 || wl_display_read_events(display) < 0) return Lost(state);
+        if (wl_display_dispatch_pending(display) < 0) return Lost(state);
     }
+}
+
+void Answered(void* data, wl_callback* callback, uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener ANSWER_LISTENER = {Answered};
+
+// The compositor's answer to all asked so far (the globals), by the deadline. When it does not
+// come the run ends with one line that names the socket: whatever listens there is no
+// compositor we can use, and the user should see which name led us there.
+void FirstAnswer(WlState& state, const std::string& socket, int64_t deadlineMs) {
+    bool answered = false;
+    wl_callback* sync = wl_display_sync(state.display);
+    wl_callback_add_listener(sync, &ANSWER_LISTENER, &answered);
+    Pump(state, answered, deadlineMs);
+    if (answered) return;
+    wl_callback_destroy(sync);  // `answered` goes with this call
+    if (state.ended && !state.lost) return;  // ended for a reason of its own (no memory)
+    const int error = wl_display_get_error(state.display);
+    if (error == EPROTO) {
+        // A compositor after all, which refused what we asked: said as it is, with where.
+        state.failure = LostConnection(state.display, " at " + socket);
+        return;
+    }
+    std::string why = "what it sent is not the Wayland protocol";
+    if (!state.ended)
+        why = "no answer came in " + std::to_string(ANSWER_SECONDS) + " seconds";
+    else if (error == 0 || error == EPIPE || error == ECONNRESET)  // 0: libwayland read the end of the file
+        why = "it closed the connection";
+    // Said over whatever the loop said: the line names the socket.
+    state.ended = true;
+    state.exitCode = 1;
+    state.failure = "no Wayland compositor answers at " + socket + " (WAYLAND_DISPLAY): " + why;
 }
 
 // What the role needs of the compositor, checked once the globals are known; an empty text
@@ -68,6 +121,10 @@ std::string Missing(const WlState& state) {
         return "the Wayland compositor offers no xdg-shell windows";
     return std::string();
 }
+
+// libwayland's own messages (a protocol error, a message it cannot read) would make a second
+// line on stderr; the run's one line says what happened.
+void Quiet(const char*, va_list) {}
 
 }  // namespace
 
@@ -83,29 +140,41 @@ std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainte
     // session may be some other user's or a stale compositor.
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) return std::nullopt;
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return std::nullopt;
+    const std::string path = SocketPath(name);
+    const std::string socket = Quoted(path.empty() ? name : path);
+    const int64_t deadline = NowMs() + ANSWER_SECONDS * 1000;
+    std::optional<int> early;
+    bool handedOver = false;
+    wl_log_set_handler_client(Quiet);
+    wl_display* display = Connect(path, socket, deadline, handedOver, early);
+    if (!display) return early;
 
     WlState state;
     state.role = role;
     state.makePainter = &makePainter;
     state.minIntervalNs = minIntervalNs;
     state.display = display;
-    ListenToRegistry(state);
-    // First the globals; the second trip brings the outputs' descriptions (and with them the
-    // covering roles' surfaces) and the seat's capabilities.
-    if (wl_display_roundtrip(display) < 0) {
-        EndRun(state, 1, LostConnection(display));
-    } else if (const std::string missing = Missing(state); !missing.empty()) {
-        EndRun(state, 1, missing);
+    // Before any surface: a second -root must not show a frame, not even the first.
+    if (role == WlRole::Overlay && !handedOver && AnotherFullScreenRun(state, path)) {
+        EndRun(state, 0, "another velvettide -root covers the outputs of " + socket + " already: this one ends");
     } else {
-        if (!CoversOutputs(role)) state.window = MakeWindow(state);
-        Loop(state);
+        ListenToRegistry(state);
+        // First the globals (the answer also brings the outputs' descriptions and with them
+        // the covering roles' surfaces, and the seat's capabilities).
+        FirstAnswer(state, socket, deadline);
+        if (const std::string missing = state.ended ? std::string() : Missing(state); !missing.empty())
+            EndRun(state, 1, missing);
+        if (!state.ended) {
+            if (!CoversOutputs(role)) state.window = MakeWindow(state);
+            const bool never = false;
+            Pump(state, never, -1);
+        }
     }
 
     ReleaseGlobals(state);
     wl_display_flush(display);
     wl_display_disconnect(display);
+    if (state.lockFd >= 0) close(state.lockFd);
     if (!state.failure.empty()) std::fprintf(stderr, "velvettide: %s\n", state.failure.c_str());
     return state.exitCode;
 }

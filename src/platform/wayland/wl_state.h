@@ -1,11 +1,12 @@
 // The run state of the Wayland backend, in one struct, and the few calls its files share.
-// Each file does one job on it: wl_globals.cpp the registry and the outputs, wl_surfaces.cpp
-// the surfaces' roles and sizes, wl_buffers.cpp the shared-memory buffers and the frames,
-// wl_input.cpp the seat, wl_run.cpp the run itself.
+// Each file does one job on it: wl_connect.cpp the way in, wl_globals.cpp the registry and
+// the outputs, wl_surfaces.cpp the surfaces' roles and sizes, wl_buffers.cpp the
+// shared-memory buffers and the frames, wl_input.cpp the seat, wl_run.cpp the run itself.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,32 @@ struct WlState {
     bool ended = false;
     int exitCode = 0;
     std::string failure;  // one line for stderr when the run failed
+    bool lost = false;    // it ended because the connection failed
+    // The lock of the one full-screen run on this compositor (wl_connect.cpp); -1 when none.
+    int lockFd = -1;
 };
 
 // Ends the run with `code`; a non-empty `why` is the one line that says what went wrong.
 void EndRun(WlState& state, int code, const std::string& why = std::string());
+
+// How long the compositor has to accept us and answer the first round trip. A compositor
+// answers in milliseconds, even a loaded one; anything slower is not one (or is hung), and an
+// idle daemon's saver must not wait on it for ever.
+constexpr int ANSWER_SECONDS = 5;
+
+// wl_connect.cpp: the time on the steady clock in milliseconds, the clock of every deadline;
+// the socket's path for $WAYLAND_DISPLAY's `name` (empty: none can be had).
+int64_t NowMs();
+std::string SocketPath(const std::string& name);
+// The connection to the socket at `path` (`socket`: its name in messages), accepted by
+// `deadlineMs`, or the one $WAYLAND_SOCKET hands over (`handedOver`). Null when there is
+// none: `outcome` is then empty to go on to X (the socket is not there and $DISPLAY is set),
+// else the exit code, its one line printed.
+wl_display* Connect(const std::string& path, const std::string& socket, int64_t deadlineMs, bool& handedOver,
+                    std::optional<int>& outcome);
+// Whether another process holds the full-screen run of the compositor at `socketPath`;
+// false when this one now holds it (in state.lockFd) or no lock can be had.
+bool AnotherFullScreenRun(WlState& state, const std::string& socketPath);
 
 // wl_globals.cpp: listens to the registry (call once, then roundtrip); frees all at the end.
 void ListenToRegistry(WlState& state);

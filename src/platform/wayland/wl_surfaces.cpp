@@ -1,7 +1,7 @@
 // The Wayland backend's surfaces and their roles: a layer surface per output (overlay with
-// exclusive keyboard, or background with no input), a full-screen window per output where the
-// compositor has no layer-shell, or the one resizable window. Each configure gives the size
-// the next frame is drawn at.
+// exclusive keyboard, or a wallpaper on the bottom layer with no input), a full-screen window
+// per output where the compositor has no layer-shell, or the one resizable window. Each
+// configure gives the size the next frame is drawn at.
 #include "platform/wayland/wl_state.h"
 
 namespace vt::wl {
@@ -111,16 +111,23 @@ std::unique_ptr<WlSurface> MakeOutputSurface(WlState& state, WlOutput& output) {
     std::unique_ptr<WlSurface> surface = NewSurface(state, &output);
     if (state.layerShell) {
         const bool overlay = state.role == WlRole::Overlay;
+        // The wallpaper on the bottom layer, not the background one: a desktop's own wallpaper
+        // program (swaybg, in Debian's stock sway config) holds the background layer, and
+        // there the surface made first is the one shown. The bottom layer is above it and
+        // below every window.
         surface->layer = zwlr_layer_shell_v1_get_layer_surface(
             state.layerShell, surface->surface, output.output,
-            overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, LAYER_NAMESPACE);
+            overlay ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_BOTTOM, LAYER_NAMESPACE);
         zwlr_layer_surface_v1_add_listener(surface->layer, &LAYER_LISTENER, surface.get());
         zwlr_layer_surface_v1_set_anchor(surface->layer,
                                          ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
         zwlr_layer_surface_v1_set_size(surface->layer, 0, 0);
-        // -1: over panels and their reserved zones too, to the output's very edges.
-        zwlr_layer_surface_v1_set_exclusive_zone(surface->layer, -1);
+        // The overlay (-1) over panels and their reserved zones too, to the output's very
+        // edges. The wallpaper (0) keeps clear of the zones panels reserve: a panel on the
+        // bottom layer too (swaybar) stays in sight whichever of the two the compositor
+        // stacks higher.
+        zwlr_layer_surface_v1_set_exclusive_zone(surface->layer, overlay ? -1 : 0);
         zwlr_layer_surface_v1_set_keyboard_interactivity(
             surface->layer, overlay ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
                                     : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);

@@ -13,9 +13,14 @@ namespace vt::e2e {
 
 std::string WaylandHackPath() { return VT_E2E_WAYLAND_HACK; }
 
+#ifdef VT_E2E_TEST_PANEL
+std::string TestPanelPath() { return VT_E2E_TEST_PANEL; }
+#else
+std::string TestPanelPath() { return ""; }  // a build without the Wayland backend
+#endif
+
 Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vector<std::string>& args,
-                        const std::string& stderrPath,
-                        const std::vector<std::pair<std::string, std::string>>& extra) {
+                        const std::string& stderrPath, const Environment& extra) {
     Process::Options options;
     options.environment = sway.ClientEnvironment();
     for (const auto& variable : home.Environment(""))

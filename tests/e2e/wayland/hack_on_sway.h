@@ -16,11 +16,15 @@ namespace vt::e2e {
 // The velvettide under test, by path (set by the build).
 std::string WaylandHackPath();
 
-// velvettide `args` as a client of `sway` (the test's own user), with `home`'s folders, its
-// standard error into `stderrPath`, and `extra` variables on top.
+// vt-test-panel's path (set by the build): `vt-test-panel HEIGHT RRGGBB` keeps a bar of that
+// colour on the bottom layer at the top of the first output, reserving its rows. Empty in a
+// build without the Wayland backend.
+std::string TestPanelPath();
+
+// velvettide `args` as a client of `sway` (the test's own user), with `home`'s folders and
+// then `extra`, its standard error into `stderrPath`.
 Process StartHackOnSway(SwaySession& sway, const TempHome& home, const std::vector<std::string>& args,
-                        const std::string& stderrPath,
-                        const std::vector<std::pair<std::string, std::string>>& extra = {});
+                        const std::string& stderrPath, const Environment& extra = {});
 
 // A tiled wallpaper of many colours on every output (swaybg), waited for on `outputs`. True
 // once every one shows it.

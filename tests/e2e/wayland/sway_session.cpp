@@ -379,6 +379,11 @@ bool SwaySession::PressKey(const std::string& keysym) {
     return RunClientTool({"wtype", "-s", pause, "-k", keysym}) == 0;
 }
 
+bool SwaySession::PressPlainKey() {
+    const std::string pause = m_xDisplay.empty() ? "200" : "500";
+    return RunClientTool({"wtype", "-s", pause, "-p", "a", "-k", "b"}) == 0;
+}
+
 bool SwaySession::MovePointer(int dx, int dy) {
     return RunClientTool({VirtualPointerPath(), "move", std::to_string(dx), std::to_string(dy)}) == 0;
 }

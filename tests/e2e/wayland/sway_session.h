@@ -116,6 +116,10 @@ public:
     // seat's keyboard is there when it arrives (slower with Xwayland). True when wtype
     // succeeded.
     bool PressKey(const std::string& keysym);
+    // A key that no reading takes for Escape or q: keysym b, and Linux code 2 (wtype numbers
+    // its keys in the order named, from 1, which is Escape's code: `a` goes first, released
+    // only, so that b gets 2), for a client that reads codes without a keymap.
+    bool PressPlainKey();
     // Relative pointer motion / a button's press and release (Linux code, 272 = left), through
     // vt-test-pointer.
     bool MovePointer(int dx, int dy);

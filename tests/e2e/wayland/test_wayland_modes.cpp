@@ -1,6 +1,7 @@
 // velvettide's other roles on Wayland: its own window (q, Escape, closing; a resize), the
-// background under other windows, -root on a compositor without layer-shell (weston), and
-// -root started by an idle daemon (swayidle) and ended by input.
+// background over a wallpaper program, under other windows and clear of a panel, -root on a
+// compositor without layer-shell (weston), and -root started by an idle daemon (swayidle) and
+// ended by input.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <signal.h>
@@ -125,6 +126,9 @@ TEST(WaylandWindowScaled, DrawnInRealPixels) {
 TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     SwaySession sway({.outputs = {{800, 600}}});
     ASSERT_TRUE(sway.Ok()) << sway.Error();
+    // A wallpaper program runs, as in Debian's stock sway config (`output * bg`: swaybg): the
+    // plasma shows over it.
+    ASSERT_TRUE(PutWallpaper(sway, {"HEADLESS-1"}));
     // A still window floating at 100,100, 300x200: a terminal that shows one word. It starts in
     // its home: the session's user may not enter the build tree (a checkout in a 0700 folder).
     Process cover = sway.StartAsSessionUser({"foot", "-a", "vt-cover", "-D", sway.RuntimeDir().string(), "sh", "-c",
@@ -146,11 +150,16 @@ TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     Process hack = StartHackOnSway(sway, home, {"--background"}, errors);
     // Outside the window the plasma, moving; the window's pixels as they were.
     const auto below = [&](const ScreenPicture& p) { return Inside(p, 0, 400, 800, 600); };
-    std::optional<ScreenPicture> first = sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+    auto lowerPart = [&](const ScreenPicture& p) {
         ScreenPicture part = p;
         part.height = 200;
         part.raw = below(p);
-        return PlasmaProblems(part, 800, 200, ScreenPicture{}).empty();
+        return part;
+    };
+    // Not the wallpaper's pixels, which have colours enough to pass for plasma.
+    const ScreenPicture wallpaper = lowerPart(*withWindow);
+    std::optional<ScreenPicture> first = sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+        return PlasmaProblems(lowerPart(p), 800, 200, wallpaper).empty();
     });
     ASSERT_TRUE(first) << "no plasma below the window";
     EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return below(p) != below(*first); }))
@@ -163,6 +172,22 @@ TEST(WaylandBackground, PlasmaMovesBehindAWindowThatStaysOnTop) {
     ASSERT_TRUE(sway.PressKey("Escape"));
     ASSERT_TRUE(sway.Click(272));
     EXPECT_FALSE(hack.WaitExit(milliseconds{500}));
+
+    // A panel on the bottom layer too, started after it (sway 1.7 shows the surface of a layer
+    // made first on top): its rows stay the panel's, the plasma moves on below them.
+    if (!TestPanelPath().empty()) {
+        Process panel = sway.StartAsSessionUser({sway.CopyForSessionUser(TestPanelPath()), "40", "ff00ff"});
+        const auto bar = [](const ScreenPicture& p) { return Inside(p, 0, 0, p.width, 40); };
+        const std::vector<uint32_t> magenta(800 * 40, 0xff00ff);
+        std::optional<ScreenPicture> withPanel =
+            sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) { return bar(p) == magenta; });
+        EXPECT_TRUE(withPanel) << "the panel is covered";
+        if (withPanel) {
+            EXPECT_TRUE(sway.WaitForCapture("HEADLESS-1", [&](const ScreenPicture& p) {
+                return bar(p) == magenta && below(p) != below(*withPanel);
+            })) << "the plasma stopped under the panel";
+        }
+    }
     hack.Signal(SIGTERM);
     EXPECT_EQ(hack.WaitExit(kExitTimeout), std::optional<int>(0));
     EXPECT_EQ(ReadText(errors), "");

@@ -63,7 +63,7 @@ TEST_P(RootEnds, PlasmaOnEveryOutputThenAsBefore) {
 
 INSTANTIATE_TEST_SUITE_P(
     Wayland, RootEnds,
-    ::testing::Values(Ending{"Key", [](SwaySession& s, Process&) { return s.PressKey("a"); }},
+    ::testing::Values(Ending{"Key", [](SwaySession& s, Process&) { return s.PressPlainKey(); }},
                       Ending{"Button", [](SwaySession& s, Process&) { return s.Click(272); }},
                       Ending{"Motion", [](SwaySession& s, Process&) { return s.MovePointer(9, 4); }},
                       Ending{"Sigterm", [](SwaySession&, Process& p) { return p.Signal(SIGTERM), true; }},

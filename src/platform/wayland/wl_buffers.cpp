@@ -158,7 +158,7 @@ void DrawFrame(WlSurface& surface) {
     target->busy = true;
 
     // One loop per surface: a frame drawn early (a new configure) replaces the callback due.
-    if (surface.frame) wl_callback_destroy(surface.frame);
+    Release(surface.frame, wl_callback_destroy);
     surface.frame = wl_surface_frame(surface.surface);
     wl_callback_add_listener(surface.frame, &FRAME_LISTENER, &surface);
     if (version >= WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) wl_surface_set_buffer_scale(surface.surface, scale);
@@ -180,8 +180,7 @@ void DrawFrame(WlSurface& surface) {
 }
 
 void ReleaseBuffers(WlSurface& surface) {
-    if (surface.frame) wl_callback_destroy(surface.frame);
-    surface.frame = nullptr;
+    Release(surface.frame, wl_callback_destroy);
     surface.waitingForBuffer = false;
     for (WlBuffer& b : surface.buffers) FreeBuffer(b);
     surface.painter.reset();

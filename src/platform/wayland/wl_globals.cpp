@@ -135,11 +135,12 @@ void ReleaseGlobals(WlState& state) {
             zwlr_layer_shell_v1_destroy(state.layerShell);
         else
             wl_proxy_destroy(reinterpret_cast<wl_proxy*>(state.layerShell));
+        state.layerShell = nullptr;
     }
-    if (state.wmBase) xdg_wm_base_destroy(state.wmBase);
-    if (state.shm) wl_shm_destroy(state.shm);
-    if (state.compositor) wl_compositor_destroy(state.compositor);
-    if (state.registry) wl_registry_destroy(state.registry);
+    Release(state.wmBase, xdg_wm_base_destroy);
+    Release(state.shm, wl_shm_destroy);
+    Release(state.compositor, wl_compositor_destroy);
+    Release(state.registry, wl_registry_destroy);
 }
 
 }  // namespace vt::wl

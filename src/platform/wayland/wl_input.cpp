@@ -27,10 +27,8 @@ bool EndsWindow(const WlState& state, uint32_t key) {
 }
 
 void FreeKeymap(WlState& state) {
-    if (state.keyState) xkb_state_unref(state.keyState);
-    if (state.keymap) xkb_keymap_unref(state.keymap);
-    state.keyState = nullptr;
-    state.keymap = nullptr;
+    Release(state.keyState, xkb_state_unref);
+    Release(state.keymap, xkb_keymap_unref);
 }
 
 void Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
@@ -115,16 +113,14 @@ void Capabilities(void* data, wl_seat* seat, uint32_t caps) {
     if (keyboard && !state.keyboard) {
         state.keyboard = wl_seat_get_keyboard(seat);
         wl_keyboard_add_listener(state.keyboard, &KEYBOARD_LISTENER, &state);
-    } else if (!keyboard && state.keyboard) {
-        wl_keyboard_destroy(state.keyboard);
-        state.keyboard = nullptr;
+    } else if (!keyboard) {
+        Release(state.keyboard, wl_keyboard_destroy);
     }
     if (pointer && !state.pointer) {
         state.pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(state.pointer, &POINTER_LISTENER, &state);
-    } else if (!pointer && state.pointer) {
-        wl_pointer_destroy(state.pointer);
-        state.pointer = nullptr;
+    } else if (!pointer) {
+        Release(state.pointer, wl_pointer_destroy);
     }
 }
 
@@ -142,15 +138,11 @@ void ListenToSeat(WlState& state) {
 }
 
 void ReleaseSeat(WlState& state) {
-    if (state.keyboard) wl_keyboard_destroy(state.keyboard);
-    if (state.pointer) wl_pointer_destroy(state.pointer);
-    if (state.seat) wl_seat_destroy(state.seat);
-    state.keyboard = nullptr;
-    state.pointer = nullptr;
-    state.seat = nullptr;
+    Release(state.keyboard, wl_keyboard_destroy);
+    Release(state.pointer, wl_pointer_destroy);
+    Release(state.seat, wl_seat_destroy);
     FreeKeymap(state);
-    if (state.xkbContext) xkb_context_unref(state.xkbContext);
-    state.xkbContext = nullptr;
+    Release(state.xkbContext, xkb_context_unref);
 }
 
 }  // namespace vt::wl

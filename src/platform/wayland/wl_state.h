@@ -19,6 +19,14 @@ struct xkb_state;
 
 namespace vt::wl {
 
+// Destroys a protocol object if one is held, and forgets it, so that every tear-down path may
+// run again (an object lost with a capability, then the whole seat) without a second destroy.
+template <typename T>
+void Release(T*& object, void (*destroy)(T*)) {
+    if (object) destroy(object);
+    object = nullptr;
+}
+
 struct WlState;
 
 // One shared-memory buffer: its own memory-mapped file, XRGB8888, rows width x 4 apart.

@@ -153,14 +153,10 @@ std::unique_ptr<WlSurface> MakeWindow(WlState& state) {
 
 void DestroySurface(WlSurface& surface) {
     ReleaseBuffers(surface);
-    if (surface.layer) zwlr_layer_surface_v1_destroy(surface.layer);
-    if (surface.toplevel) xdg_toplevel_destroy(surface.toplevel);
-    if (surface.xdgSurface) xdg_surface_destroy(surface.xdgSurface);
-    if (surface.surface) wl_surface_destroy(surface.surface);
-    surface.layer = nullptr;
-    surface.toplevel = nullptr;
-    surface.xdgSurface = nullptr;
-    surface.surface = nullptr;
+    Release(surface.layer, zwlr_layer_surface_v1_destroy);
+    Release(surface.toplevel, xdg_toplevel_destroy);
+    Release(surface.xdgSurface, xdg_surface_destroy);
+    Release(surface.surface, wl_surface_destroy);
 }
 
 bool IsOurSurface(const WlState& state, const wl_surface* surface) {

@@ -13,6 +13,33 @@ namespace vt {
 
 namespace {
 
+// A window's property of `type`, as the server holds it (8-bit items: the bytes; 32-bit items:
+// longs), at most `longs` 32-bit units of it; empty when it is not set or of another type.
+struct Property {
+    int format = 0;
+    unsigned long count = 0;
+    std::vector<unsigned char> bytes;
+};
+
+Property ReadProperty(Display* display, Window window, Atom name, Atom type, long longs) {
+    Property out;
+    Atom actual = None;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, name, 0, longs, False, type, &actual, &out.format, &out.count, &after,
+                           &data) == Success &&
+        data) {
+        if (actual == type) {
+            const size_t unit = out.format == 8 ? 1 : out.format == 16 ? sizeof(short) : sizeof(long);
+            out.bytes.assign(data, data + out.count * unit);
+        } else {
+            out.count = 0;
+        }
+        XFree(data);
+    }
+    return out;
+}
+
 bool WindowHasName(Display* display, Window window, const char* title) {
     bool found = false;
     char* name = nullptr;
@@ -21,20 +48,10 @@ bool WindowHasName(Display* display, Window window, const char* title) {
         XFree(name);
     }
     if (found) return true;
-    Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
     Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success &&
-        data) {
-        found = type == utf8 && format == 8 &&
-                SameWindowName(std::string_view(reinterpret_cast<char*>(data), count), title);
-        XFree(data);
-    }
+    const Property netName = ReadProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 1024);
+    found = netName.format == 8 && !netName.bytes.empty() &&
+            SameWindowName(std::string_view(reinterpret_cast<const char*>(netName.bytes.data()), netName.count), title);
     return found;
 }
 
@@ -54,20 +71,9 @@ std::vector<Window> ChildrenOf(Display* display, Window window) {
 }  // namespace
 
 bool WindowManagerRunning(Display* display) {
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    bool running = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data) == Success &&
-        data) {
-        running = type == XA_WINDOW && count == 1;
-        XFree(data);
-    }
-    return running;
+    const Property check = ReadProperty(display, DefaultRootWindow(display),
+                                        XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), XA_WINDOW, 1);
+    return check.count == 1;
 }
 
 void TakeKeyboardFocus(Display* display, Window window) {

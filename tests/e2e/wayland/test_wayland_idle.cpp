@@ -116,9 +116,13 @@ TEST(SwayIdleEnd, TheWatcherEndsWithTheCompositor) {
     ASSERT_TRUE(sway.Ok()) << sway.Error();
     TempHome home;
     const std::string errors = (home.Root() / "stderr").string();
+    const std::optional<ScreenPicture> before = sway.Capture("HEADLESS-1");
+    ASSERT_TRUE(before);
     Process watcher = StartHackOnSway(sway, home, {"--idle", "1"}, errors);
     std::vector<pid_t> runs;
     ASSERT_TRUE(WaitUntil([&] { return !(runs = ChildrenOf(watcher.Pid())).empty(); }, kWindowTimeout));
+    // Killed while the run draws, not while it still connects (that it reports otherwise).
+    ASSERT_EQ(WaitForPlasma(sway, "HEADLESS-1", 320, 240, *before), "");
     sway.Stop(true);
     EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
     EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(runs[0]); }, kExitTimeout));

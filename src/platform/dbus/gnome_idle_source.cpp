@@ -125,22 +125,26 @@ public:
 
     int Fd() const override { return sd_bus_get_fd(m_s->bus.get()); }
 
+    // One event per call (the watcher calls until None): an Idle and the input after it, read
+    // together, are told one after the other.
     Event Dispatch() override {
         GnomeIdleState& s = *m_s;
-        if (!s.gone && !ProcessAll(s.bus.get())) s.gone = true;
-        if (s.gone) return Event::Gone;
-        Event event = Event::None;
         std::string why;
-        std::vector<uint32_t> fired;
-        fired.swap(s.fired);
-        for (uint32_t id : fired) {
+        for (;;) {
+            // Read again after each answer: a call's wait may have queued signals behind it.
+            if (!s.gone && !ProcessAll(s.bus.get())) s.gone = true;
+            if (s.gone) return Event::Gone;
+            if (s.fired.empty()) return Event::None;
+            const uint32_t id = s.fired.front();
+            s.fired.erase(s.fired.begin());
             if (s.phase == Phase::Counting && id == s.idleWatch) {
                 // Mutter fires an idle watch again after each later idle time: one is enough.
                 RemoveAll(s);
                 if (!CallForId(s, "AddUserActiveWatch", 0, s.activeWatch, why)) return Event::Gone;
                 s.phase = Phase::Idle;
-                event = Event::Idle;
-            } else if (s.phase == Phase::Counting && id == s.activeWatch) {
+                return Event::Idle;
+            }
+            if (s.phase == Phase::Counting && id == s.activeWatch) {
                 // Input before the lengthened count ran out: from now on the last input counts.
                 s.activeWatch = 0;
                 RemoveWatch(s, s.idleWatch);
@@ -148,10 +152,9 @@ public:
             } else if (s.phase == Phase::Idle && id == s.activeWatch) {
                 s.activeWatch = 0;
                 s.phase = Phase::Off;
-                event = Event::Active;
+                return Event::Active;
             }
         }
-        return event;
     }
 
 private:

@@ -65,20 +65,22 @@ public:
     std::string Describe() const override {
         return "idle inhibits from the session manager (org.gnome.SessionManager)";
     }
-    int Fd() const override { return sd_bus_get_fd(m_s->bus.get()); }
+    int Fd() const override { return m_s->bus ? sd_bus_get_fd(m_s->bus.get()) : -1; }
     bool IsInhibited() const override { return m_s->inhibited; }
 
     bool Dispatch() override {
         SessionInhibitState& s = *m_s;
         bool before = s.inhibited;
         if (!s.bus) return false;
-        if (!ProcessAll(s.bus.get())) {
-            // The bus went with the session: nothing holds the screen any more.
-            s.inhibited = false;
-            s.bus.reset();
-            return before;
-        }
-        if (s.askAgain) {
+        // Read again after each answer: the call's wait may have queued signals behind it.
+        for (;;) {
+            if (!ProcessAll(s.bus.get())) {
+                // The bus went with the session: nothing holds the screen any more.
+                s.inhibited = false;
+                s.bus.reset();
+                return before;
+            }
+            if (!s.askAgain) break;
             s.askAgain = false;
             s.inhibited = s.managerHere && AskInhibited(s);
         }

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   libx11-dev libxext-dev libxrandr-dev libxdamage-dev libxcomposite-dev libfltk1.3-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev  # velvettide on Wayland
+  libxss-dev plasma-wayland-protocols  # the idle watcher: X's MIT-SCREEN-SAVER, KDE's idle protocol
   libsystemd-dev  # sd-bus: the idle watcher's GNOME idle monitor and the session's inhibits
   xvfb xdotool xauth
 )

@@ -120,6 +120,32 @@ TEST(HackOptions, FpsHelpAndVersion) {
     EXPECT_TRUE(Parse({"-root", "--version"}).version);
 }
 
+TEST(HackOptions, IdleWatcherAndAutostart) {
+    struct Case {
+        std::vector<std::string> args;
+        unsigned idle, autostart;
+        bool remove, verbose;
+    };
+    const Case cases[] = {
+        {{"--idle", "600"}, 600, 0, false, false},
+        {{"-idle=1", "--verbose"}, 1, 0, false, true},
+        {{"--idle", "86400"}, 86400, 0, false, false},
+        {{"--idle", "5", "--idle", "7"}, 7, 0, false, false},
+        {{"--add-to-autostart", "300"}, 0, 300, false, false},
+        {{"--remove-from-autostart"}, 0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        const HackOptions o = Parse(c.args);
+        EXPECT_EQ(o.idleSeconds, c.idle) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.autostartSeconds, c.autostart) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.removeFromAutostart, c.remove) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.verbose, c.verbose) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(o.target, Target::Default);
+    }
+    EXPECT_EQ(Parse({"--full-screen"}).target, Target::FullScreen);
+    EXPECT_EQ(Parse({"-root", "--full-screen"}).target, Target::FullScreen);
+}
+
 TEST(HackOptions, BadInputIsOneLineNamingIt) {
     struct Case {
         std::vector<std::string> args;
@@ -156,6 +182,23 @@ TEST(HackOptions, BadInputIsOneLineNamingIt) {
         {{"-bump-density", "1\n0"}, "'1\\n0'"},
         {{"-window-id", "0x1\n"}, "'0x1\\n'"},
         {{"-red-waves=\x1b[2J"}, "'\\x1B[2J'"},
+        // The watcher's seconds: one to a day, a whole number.
+        {{"--idle"}, "-idle"},
+        {{"--idle", "0"}, "'0'"},
+        {{"--idle", "86401"}, "'86401'"},
+        {{"--idle", "1000000"}, "'1000000'"},
+        {{"--idle", "5s"}, "'5s'"},
+        {{"--idle", "-5"}, "'-5'"},
+        {{"--add-to-autostart", ""}, "''"},
+        {{"--remove-from-autostart=1"}, "-remove-from-autostart"},
+        {{"--full-screen=1"}, "-full-screen"},
+        // One job at a time; the watcher's runs draw the saved settings.
+        {{"--idle", "5", "--add-to-autostart", "5"}, "use one"},
+        {{"--add-to-autostart", "5", "--remove-from-autostart"}, "use one"},
+        {{"--idle", "5", "--add-to-xscreensaver"}, "use one"},
+        {{"--idle", "5", "-root"}, "--idle takes no drawing option"},
+        {{"--add-to-autostart", "5", "-fps"}, "--add-to-autostart takes no drawing option"},
+        {{"--verbose"}, "--verbose goes with --idle"},
     };
     for (const Case& c : cases) {
         HackOptions out;
@@ -214,7 +257,8 @@ TEST(HackOptions, HelpListsEveryOptionWithinEightyColumns) {
     }
     for (const SwitchOption& s : SwitchOptions())
         EXPECT_NE(usage.find("-" + std::string(s.name) + ", -no-" + s.name), std::string::npos) << s.name;
-    for (const char* other : {"-root", "--background", "-window-id ID", "-fps", "--help", "--version"})
+    for (const char* other : {"-root", "--background", "-window-id ID", "-fps", "--help", "--version", "--full-screen",
+                              "--idle SECONDS", "--verbose", "--add-to-autostart SECONDS", "--remove-from-autostart"})
         EXPECT_NE(usage.find(other), std::string::npos) << other;
     std::istringstream lines(usage);
     for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;

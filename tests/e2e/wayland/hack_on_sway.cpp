@@ -120,6 +120,21 @@ void ExpectEscapeEndsTheRun(SwaySession& sway, Process& hack, const std::string&
     EXPECT_EQ(ReadText(stderrPath), "");
 }
 
+std::string InhibitorPath() {
+#ifdef VT_E2E_INHIBITOR
+    return VT_E2E_INHIBITOR;
+#else
+    return {};
+#endif
+}
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::istringstream ids(ReadProcText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    std::vector<pid_t> children;
+    for (pid_t child; ids >> child;) children.push_back(child);
+    return children;
+}
+
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

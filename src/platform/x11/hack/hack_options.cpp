@@ -48,6 +48,18 @@ std::optional<int32_t> ParsePosition(const std::string& text) {
     return value;
 }
 
+// A whole decimal number of seconds 1..MAX_IDLE_SECONDS, nothing before or after it.
+std::optional<unsigned> ParseSeconds(const std::string& text) {
+    if (text.empty() || text.size() > 6) return std::nullopt;
+    unsigned value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + unsigned(c - '0');
+    }
+    if (value < 1 || value > MAX_IDLE_SECONDS) return std::nullopt;
+    return value;
+}
+
 const SliderOption* FindSlider(const std::string& name) {
     for (const SliderOption& s : SliderOptions())
         if (name == s.name) return &s;
@@ -69,6 +81,19 @@ bool ListOptionsFit(const HackOptions& o, std::string& error) {
     if ((o.addToList || o.removeFromList) && drawing)
         return error = std::string(o.addToList ? "--add-to-xscreensaver" : "--remove-from-xscreensaver") +
                        " takes no drawing option", false;
+    // The watcher, its autostart entry and the daemon's list are four jobs: one at a time.
+    // The watcher's runs draw the saved settings, so it takes no drawing option either.
+    const char* job = nullptr;
+    for (const auto& [given, name] : {std::pair{o.idleSeconds != 0, "--idle"},
+                                      std::pair{o.autostartSeconds != 0, "--add-to-autostart"},
+                                      std::pair{o.removeFromAutostart, "--remove-from-autostart"},
+                                      std::pair{o.addToList || o.removeFromList, "the daemon's list"}}) {
+        if (!given) continue;
+        if (job) return error = std::string(job) + " and " + name + ": use one", false;
+        job = name;
+    }
+    if (job && job[0] == '-' && drawing) return error = std::string(job) + " takes no drawing option", false;
+    if (o.verbose && o.idleSeconds == 0) return error = "--verbose goes with --idle", false;
     return true;
 }
 
@@ -145,6 +170,20 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "background") {
             if (!noValue()) return false;
             out.target = Target::Background;
+        } else if (name == "full-screen") {
+            if (!noValue()) return false;
+            out.target = Target::FullScreen;
+        } else if (name == "idle" || name == "add-to-autostart") {
+            std::string text;
+            if (!value(text)) return false;
+            const std::optional<unsigned> seconds = ParseSeconds(text);
+            if (!seconds)
+                return error = "-" + name + " needs a number of seconds 1.." + std::to_string(MAX_IDLE_SECONDS) +
+                               ", got " + Quoted(text), false;
+            (name == "idle" ? out.idleSeconds : out.autostartSeconds) = *seconds;
+        } else if (name == "remove-from-autostart" || name == "verbose") {
+            if (!noValue()) return false;
+            (name == "verbose" ? out.verbose : out.removeFromAutostart) = true;
         } else if (name == "window-id") {
             std::string text;
             if (!value(text)) return false;
@@ -205,6 +244,9 @@ SaverSettings ApplyOptions(const SaverSettings& saved, const HackOptions& option
 std::string UsageText() {
     std::string text =
         "usage: velvettide [-root | --background | -window-id ID] [options]\n"
+        "       velvettide --full-screen [options]\n"
+        "       velvettide --idle SECONDS [--verbose]\n"
+        "       velvettide --add-to-autostart SECONDS | --remove-from-autostart\n"
         "       velvettide --add-to-xscreensaver [--only] | --remove-from-xscreensaver\n"
         "       velvettide --help | --version\n"
         "Draws the Velvet Tide plasma for XScreenSaver: on the root window (-root; the\n"
@@ -223,6 +265,13 @@ std::string UsageText() {
     for (const SwitchOption& s : SwitchOptions())
         text += Padded("  -" + std::string(s.name) + ", -no-" + s.name, 36) + s.label + "\n";
     text += Padded("  -fps", 36) + "keeps the frame rate shown\n";
+    text += "--full-screen covers every output above all windows until a key, a button or\n"
+            "the pointer moves (on Wayland it is -root). --idle SECONDS stays resident and\n"
+            "runs --full-screen after SECONDS without input, again after each run, as long\n"
+            "as the session lasts, honouring what keeps the screen awake (a player's idle\n"
+            "inhibit or screen-saver reset); --verbose names where the idle time comes from.\n"
+            "--add-to-autostart SECONDS makes the login start --idle SECONDS (an entry in\n"
+            "$XDG_CONFIG_HOME/autostart); --remove-from-autostart takes it out again.\n";
     text += "--add-to-xscreensaver puts \"Velvet Tide\" into the daemon's list, ~/.xscreensaver\n"
             "(--only: as the one it runs); --remove-from-xscreensaver takes it out again.\n";
     return text;

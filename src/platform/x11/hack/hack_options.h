@@ -18,6 +18,7 @@ enum class Target {
     Root,      // -root
     WindowId,  // -window-id ID
     Background,  // --background: under every window (Wayland's background layer; on X the root)
+    FullScreen,  // --full-screen: every output covered above all windows until any input
 };
 
 // A slider option: its name, and how a position reaches the record (the dialog's forward
@@ -59,7 +60,18 @@ struct HackOptions {
     bool addToList = false;
     bool removeFromList = false;
     bool only = false;
+    // --idle SECONDS: the idle watcher, which runs --full-screen after SECONDS without input;
+    // --verbose names where its idle time comes from.
+    unsigned idleSeconds = 0;
+    bool verbose = false;
+    // --add-to-autostart SECONDS, --remove-from-autostart: the login's autostart entry that
+    // starts the watcher, instead of drawing.
+    unsigned autostartSeconds = 0;
+    bool removeFromAutostart = false;
 };
+
+// The seconds of --idle and --add-to-autostart: one second to a day.
+constexpr unsigned MAX_IDLE_SECONDS = 86400;
 
 // Parses the arguments after the program's name. Each option may have one dash or two, and a
 // value may follow as the next argument or after '='. A later option wins over an earlier one.

@@ -114,7 +114,7 @@ public:
     }
 
     std::string Describe() const override {
-        return "idle time from GNOME's idle monitor (org.gnome.Mutter.IdleMonitor on the session bus)";
+        return "GNOME's idle monitor (org.gnome.Mutter.IdleMonitor on the session bus)";
     }
 
     bool Arm(unsigned seconds, std::string& why) override {

@@ -105,7 +105,7 @@ public:
     explicit ScreenSaverInhibit(std::unique_ptr<ScreenSaverState> state) : m_s(std::move(state)) {}
 
     std::string Describe() const override {
-        return "players' inhibits through org.freedesktop.ScreenSaver, served here";
+        return "players' org.freedesktop.ScreenSaver inhibits (served by this watcher)";
     }
     int Fd() const override { return m_s->bus ? sd_bus_get_fd(m_s->bus.get()) : -1; }
     bool IsInhibited() const override { return !m_s->cookies.empty(); }

@@ -63,7 +63,7 @@ public:
     explicit SessionManagerInhibit(std::unique_ptr<SessionInhibitState> state) : m_s(std::move(state)) {}
 
     std::string Describe() const override {
-        return "idle inhibits from the session manager (org.gnome.SessionManager)";
+        return "the session manager's idle inhibit (org.gnome.SessionManager)";
     }
     int Fd() const override { return m_s->bus ? sd_bus_get_fd(m_s->bus.get()) : -1; }
     bool IsInhibited() const override { return m_s->inhibited; }

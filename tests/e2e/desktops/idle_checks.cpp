@@ -26,20 +26,23 @@ struct Watcher {
     TempHome home;
     std::string stderrPath = (home.Root() / "watcher.err").string();
     Process process;
-    Watcher(IdleDesktop& desktop, unsigned seconds) : process(StartWatcher(desktop, home, seconds, stderrPath)) {}
+    Watcher(IdleDesktop& desktop, unsigned seconds, bool verbose = false)
+        : process(StartWatcher(desktop, home, seconds, stderrPath, verbose)) {}
 };
 
 }  // namespace
 
 std::string IdleWatcherPath() { return VT_E2E_IDLE_WATCHER; }
 
-Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned seconds, const std::string& stderrPath) {
+Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned seconds, const std::string& stderrPath,
+                     bool verbose) {
     Environment environment;
     for (const auto& variable : home.Environment(""))
         if (variable.first != "DISPLAY") environment.push_back(variable);
     environment.emplace_back("XSCREENSAVER_WINDOW", "");
-    return desktop.session.StartClient({IdleWatcherPath(), "--idle", std::to_string(seconds)}, environment,
-                                       stderrPath);
+    std::vector<std::string> argv{IdleWatcherPath(), "--idle", std::to_string(seconds)};
+    if (verbose) argv.push_back("--verbose");
+    return desktop.session.StartClient(argv, environment, stderrPath);
 }
 
 pid_t RunOf(pid_t watcher) {
@@ -148,13 +151,19 @@ void ExpectSigtermEndsWatcherAndRun(IdleDesktop& desktop, unsigned seconds) {
 }
 
 void ExpectWatcherEndsWithSession(IdleDesktop& desktop, unsigned seconds, const std::function<void()>& kill) {
-    Watcher watcher(desktop, seconds);
-    // Waiting, its sources open: its count is out once it sits in its wait.
-    ASSERT_TRUE(WaitUntil([&] { return ReadProcText("/proc/" + std::to_string(watcher.process.Pid()) + "/wchan") ==
-                                       "do_sys_poll"; }, kWindowTimeout));
+    Watcher watcher(desktop, seconds, true);
+    // Waiting: its sources chosen (the --verbose line says which), then back in its poll.
+    std::string said;
+    ASSERT_TRUE(WaitUntil([&] {
+        said = ReadAll(watcher.stderrPath);
+        return said.find('\n') != std::string::npos &&
+               ReadProcText("/proc/" + std::to_string(watcher.process.Pid()) + "/wchan") == "do_sys_poll";
+    }, kWindowTimeout)) << said;
     kill();
     EXPECT_EQ(watcher.process.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_EQ(ReadAll(watcher.stderrPath), "");
+    // Nothing said beyond the line of --verbose.
+    EXPECT_EQ(ReadAll(watcher.stderrPath), said);
+    EXPECT_EQ(said.rfind("velvettide: idle time from ", 0), 0u) << said;
 }
 
 }  // namespace vt::e2e

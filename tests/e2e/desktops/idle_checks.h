@@ -23,8 +23,10 @@ struct IdleDesktop {
 // The velvettide under test, by path (set by the build).
 std::string IdleWatcherPath();
 
-// velvettide --idle `seconds` in the session, with a home of its own; stderr into `stderrPath`.
-Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned seconds, const std::string& stderrPath);
+// velvettide --idle `seconds` (and --verbose) in the session, with a home of its own; stderr
+// into `stderrPath`.
+Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned seconds, const std::string& stderrPath,
+                     bool verbose = false);
 // The watcher's run (its child velvettide), -1 while there is none.
 pid_t RunOf(pid_t watcher);
 

@@ -35,21 +35,22 @@ struct Watcher {
 std::string IdleWatcherPath() { return VT_E2E_IDLE_WATCHER; }
 
 Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned seconds, const std::string& stderrPath,
-                     bool verbose) {
+                     bool verbose, const std::string& program) {
     Environment environment;
     for (const auto& variable : home.Environment(""))
         if (variable.first != "DISPLAY") environment.push_back(variable);
     environment.emplace_back("XSCREENSAVER_WINDOW", "");
-    std::vector<std::string> argv{IdleWatcherPath(), "--idle", std::to_string(seconds)};
+    std::vector<std::string> argv{program.empty() ? IdleWatcherPath() : program, "--idle", std::to_string(seconds)};
     if (verbose) argv.push_back("--verbose");
-    return desktop.session.StartClient(argv, environment, stderrPath);
+    return desktop.start(argv, environment, stderrPath);
 }
 
 pid_t RunOf(pid_t watcher) {
     const std::string path = "/proc/" + std::to_string(watcher) + "/task/" + std::to_string(watcher) + "/children";
     std::istringstream children(ReadProcText(path));
     for (pid_t child; children >> child;)
-        if (ReadProcText("/proc/" + std::to_string(child) + "/comm") == "velvettide\n") return child;
+        if (ReadProcText("/proc/" + std::to_string(child) + "/comm").find("velvettide") != std::string::npos)
+            return child;
     return -1;
 }
 

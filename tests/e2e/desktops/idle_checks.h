@@ -1,6 +1,7 @@
 // The idle watcher's cases, the same on every desktop: a desktop is its session, how a picture
 // of its screen is taken and how input is given. The watcher (`velvettide --idle SECONDS`)
-// runs as a client of the session; its run is its one child process.
+// runs as a client of the session; its run is its child process. Also used by the benchmark
+// of the watcher (bench/idle).
 #pragma once
 
 #include "desktop_session.h"
@@ -13,7 +14,8 @@
 namespace vt::e2e {
 
 struct IdleDesktop {
-    DesktopSession& session;
+    // Starts a client of the session: argv, environment over the test's own, stderr's file.
+    std::function<Process(const std::vector<std::string>&, const Environment&, const std::string&)> start;
     int width = 0, height = 0;
     std::function<std::optional<ScreenPicture>()> capture;
     // Input the seat delivers to the focused client: `key` a key press, else pointer motion.
@@ -24,10 +26,10 @@ struct IdleDesktop {
 std::string IdleWatcherPath();
 
 // velvettide --idle `seconds` (and --verbose) in the session, with a home of its own; stderr
-// into `stderrPath`.
+// into `stderrPath`. The program is IdleWatcherPath() unless `program` is given.
 Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned seconds, const std::string& stderrPath,
-                     bool verbose = false);
-// The watcher's run (its child velvettide), -1 while there is none.
+                     bool verbose = false, const std::string& program = "");
+// The watcher's run (its child velvettide, or a copy of it), -1 while there is none.
 pid_t RunOf(pid_t watcher);
 
 // A picture of the screen once it holds still (two alike in a row).

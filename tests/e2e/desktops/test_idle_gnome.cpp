@@ -33,7 +33,10 @@ protected:
         ASSERT_TRUE(s_mutter->Desktop().CompositorRunning()) << "mutter went: " << s_mutter->Desktop().LogTail();
     }
     IdleDesktop Desktop() {
-        return {s_mutter->Desktop(), 640, 480, [] { return s_mutter->Capture(); },
+        return {[](const std::vector<std::string>& argv, const Environment& env, const std::string& err) {
+                    return s_mutter->Desktop().StartClient(argv, env, err);
+                },
+                640, 480, [] { return s_mutter->Capture(); },
                 [](bool key) { return key ? s_mutter->PressKey(1) : s_mutter->MovePointer(7, 5); }};
     }
     // The stand-in session manager's idle inhibit (flag 8), as a player asks for it.

@@ -28,7 +28,10 @@ protected:
         ASSERT_TRUE(s_kwin->Desktop().CompositorRunning()) << "kwin went: " << s_kwin->Desktop().LogTail();
     }
     IdleDesktop Desktop() {
-        return {s_kwin->Desktop(), 640, 480, [] { return s_kwin->Capture(); },
+        return {[](const std::vector<std::string>& argv, const Environment& env, const std::string& err) {
+                    return s_kwin->Desktop().StartClient(argv, env, err);
+                },
+                640, 480, [] { return s_kwin->Capture(); },
                 [](bool key) { return key ? s_kwin->PressKey(1) : s_kwin->MovePointer(7, 5); }};
     }
 

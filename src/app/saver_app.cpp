@@ -1,6 +1,8 @@
 #include "app/saver_app.h"
 
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "ui/dialog_templates.h"
@@ -71,6 +73,17 @@ int RunApplication() {
     // FALSE: the framework ends the application without a message loop.
     theApp.InitInstance();
     return 0;
+}
+
+int RunApplicationFromMain() {
+    try {
+        return RunApplication();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "velvet-tide: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "velvet-tide: unexpected failure\n");
+    }
+    return 1;
 }
 
 }  // namespace vt

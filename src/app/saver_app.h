@@ -28,6 +28,13 @@ public:
 // calls InitInstance. Returns the process's exit code (0) when InitInstance returns.
 int RunApplication();
 
+// What a backend's main() returns: RunApplication's exit code, or 1 with one line on stderr
+// ("velvet-tide: " and what failed) when a failure escapes it. Nothing of ours throws, but an
+// allocation can fail (a frame buffer for a huge desktop): caught here, the run's objects
+// unwind, so the display mode is given back, where an exception that no handler catches
+// would end the process without unwinding anything.
+int RunApplicationFromMain();
+
 // The installed screen saver's path into `path` (INSTALLED_PATH_SIZE bytes): the system
 // directory followed by the separator and "Velvet Tide.scr". A directory that cannot be read
 // or does not fit leaves the path empty: there is nowhere to install to.

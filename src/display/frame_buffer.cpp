@@ -1,5 +1,6 @@
 #include "display/frame_buffer.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -39,14 +40,8 @@ void FrameBuffer::Describe(int32_t width, int32_t height, int32_t depth) {
 FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t inMemory) {
     Describe(width, height, depth);
     if (inMemory) {
-        // The pixel block is sized for the stride a DIB reader assumes (rows rounded up to four
-        // bytes), not just m_nPitch x height: for a 2-byte buffer of odd width the two differ,
-        // and StretchDIBits would otherwise read past the block. Cleared, so that pixels the
-        // renderer never writes show black rather than leftovers.
-        const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
-        size_t bytes = rows * static_cast<size_t>(DibStride() > m_nPitch ? DibStride() : m_nPitch);
-        if (bytes == 0) bytes = 1;
-        m_pBlock.reset(AllocateFramePixels(bytes));
+        // Cleared, so that pixels the renderer never writes show black rather than leftovers.
+        m_pBlock.reset(AllocateFramePixels(BlockBytes(width, height, depth)));
         m_pBits = m_pBlock.get();
         return;
     }
@@ -67,6 +62,22 @@ FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, int32_t i
 FrameBuffer::FrameBuffer(int32_t width, int32_t height, uint32_t* pixels) {
     Describe(width, height, 32);
     m_pBits = reinterpret_cast<uint8_t*>(pixels);
+}
+
+FrameBuffer::FrameBuffer(int32_t width, int32_t height, int32_t depth, uint8_t* pixels) {
+    Describe(width, height, depth);
+    m_pBits = pixels;
+}
+
+// Sized for the stride a DIB reader assumes (rows rounded up to four bytes), not just
+// m_nPitch x height: for a 2-byte buffer of odd width the two differ, and StretchDIBits would
+// otherwise read past the block.
+size_t FrameBuffer::BlockBytes(int32_t width, int32_t height, int32_t depth) {
+    FrameBuffer shape(0, 0, nullptr);
+    shape.Describe(width, height, depth);
+    const size_t rows = height > 0 ? static_cast<size_t>(height) : 0;
+    const size_t bytes = rows * static_cast<size_t>(std::max(shape.DibStride(), shape.m_nPitch));
+    return bytes == 0 ? 1 : bytes;
 }
 
 FrameBuffer::~FrameBuffer() {

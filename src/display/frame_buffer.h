@@ -8,6 +8,7 @@
 //   32: 0x00RRGGBB
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -24,6 +25,11 @@ public:
     // rows width x 4 bytes apart), so that frames are drawn where they are shown. m_pBits may
     // be pointed at another block of the same size between frames.
     FrameBuffer(int32_t width, int32_t height, uint32_t* pixels);
+    // The same at `depth`, over a block of at least BlockBytes(width, height, depth) bytes
+    // (an X server's shared memory, in which the frame goes out as it lies).
+    FrameBuffer(int32_t width, int32_t height, int32_t depth, uint8_t* pixels);
+    // The bytes the memory variant's pixel block takes for width x height at `depth`.
+    static size_t BlockBytes(int32_t width, int32_t height, int32_t depth);
     ~FrameBuffer();
     FrameBuffer(const FrameBuffer&) = delete;
     FrameBuffer& operator=(const FrameBuffer&) = delete;

@@ -2,6 +2,15 @@
 // installs its services once; a test installs a simulated desktop for its own duration with
 // PlatformScope. Calling Win() or Gdi() with nothing installed is a programming error and
 // aborts with a message.
+//
+// The display mode (velvettide, the XScreenSaver hack) draws beside the seam, not through
+// it: each backend runs it itself (hack::RunOnXServer, wl::RunOnCompositor) and is handed the
+// plasma as a painter, the engine drawing straight into memory the backend gives (on Wayland
+// the portable saver/plasma_painter.h in the compositor's buffers; on X the frames of
+// x11/hack in a block shared with the server). There the frame's memory is the screen's, so
+// a StretchDIBits would only copy it; the mode has no dialog, no mode switch and no copy of
+// the screen for the seam's calls to mean; and a compositor has no root, DC or mode to
+// answer them with.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +37,7 @@ class PlatformScope {
 public:
     PlatformScope(WindowServices& win, DisplayServices& gdi);
     // Display services alone, for programs that draw but open no window of their own (the
-    // screen-saver hack, benchmarks): the window services stay what they were.
+    // benchmarks): the window services stay what they were.
     explicit PlatformScope(DisplayServices& gdi);
     ~PlatformScope();
     PlatformScope(const PlatformScope&) = delete;

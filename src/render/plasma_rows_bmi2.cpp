@@ -24,9 +24,14 @@
 #include "settings/saver_settings.h"
 
 // Everything up to the processor check is built for BMI2, lambdas included; only the check
-// itself is built for every x86-64.
+// itself is built for every x86-64. Clang takes no `#pragma GCC target` (it passes over it in
+// silence), so it gets the attribute on every function instead.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("bmi2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("bmi2")
+#endif
 
 namespace vt::plasma_rows {
 
@@ -187,7 +192,11 @@ constexpr RowKernel BMI2{"bmi2", DrawBmi2};
 }  // namespace
 }  // namespace vt::plasma_rows
 
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace vt::plasma_rows {
 

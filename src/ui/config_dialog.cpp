@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/quoted_text.h"
 #include "ui/dialog_templates.h"
 #include "ui/win_app.h"
 #include "platform/platform.h"
@@ -156,9 +157,10 @@ void ConfigDialog::SaveSettings() {
             saved = writer.Commit(m_settings);
         }
     }
+    // The path comes from the environment and may hold a newline: quoted, the line stays one.
     if (!saved)
-        std::fprintf(stderr, "velvet-tide: the settings could not be saved%s%s\n",
-                     m_szSettingsPath[0] ? " in " : "", m_szSettingsPath);
+        std::fprintf(stderr, "velvet-tide: the settings could not be saved%s%s\n", m_szSettingsPath[0] ? " in " : "",
+                     m_szSettingsPath[0] ? Quoted(m_szSettingsPath).c_str() : "");
 }
 
 void ConfigDialog::SlidersToSettings() {

@@ -6,11 +6,14 @@
 #include <unistd.h>
 #endif
 
+#include <functional>
+#include <new>
 #include <string>
 
 #include "ui/dialog_templates.h"
 #include "app/installer.h"
 #include "app/saver_app.h"
+#include "settings/settings_file.h"
 #include "support/app_test_support.h"
 #include "support/saver_run_capture.h"
 #include "ui/help_texts.h"
@@ -136,7 +139,9 @@ protected:
 TEST_F(InstallerStart, InstallsEvenWhileACopyRuns) {
     sim.AddWindow(CONFIG_DIALOG_CAPTION);
     sim.QueueClick(IDC_ACCEPT);
-    EXPECT_EQ(Start("\"" + m_source.string() + "\" /s"), 0);
+    // A string first: GCC 12 warns of an overlapping copy, falsely, where a literal is put
+    // before a temporary string.
+    EXPECT_EQ(Start(std::string("\"") + m_source.string() + "\" /s"), 0);
     EXPECT_EQ(ReadBytes(InstalledFile()), Bytes(5000, 0x5A));
     ASSERT_EQ(sim.Dialogs().size(), 1u);
     EXPECT_EQ(sim.Dialogs()[0].resourceId, 131);
@@ -199,6 +204,40 @@ TEST_F(StartUp, ReturnsWhenTheDialogCannotOpen) {
     sim.FailNext(Op::DoModal);
     EXPECT_EQ(Start("velvet /c"), -1);
     EXPECT_EQ(AfxGetApp()->m_pMainWnd, nullptr);
+}
+
+// What the backends' main() runs: a failure out of the run (an allocation for a huge
+// desktop, or anything else thrown) unwinds it, so the switched mode is given back, and ends
+// the program with one line and exit code 1; a run that ends as asked keeps its own code.
+TEST_F(StartUp, MainsFailureIsOneLineAfterTheModeGoesBack) {
+    struct Thrown {};
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "velvet-tide: std::bad_alloc\n"},
+        {"other", [] { throw Thrown(); }, "velvet-tide: unexpected failure\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SaverSettings switching = DEFAULT_SETTINGS;
+        switching.flags &= ~SETTINGS_DONT_RESIZE;
+        ASSERT_TRUE(WriteSettingsFile(SettingsFile().string(), switching));
+        SimDesktop desktop;
+        desktop.SetExeName("Velvet Tide");
+        desktop.SetWindowsDirectory(WindowsDir().string());
+        desktop.SetCommandLine("velvet /s");
+        g_bSaverStarted = 0;
+        desktop.OnCall(Op::StretchDIBits, c.fail);  // the first frame, in the switched mode
+        testing::internal::CaptureStderr();
+        const int code = RunApplicationFromMain();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(desktop.ModeChanges().size(), 2u) << "switched, and given back";
+        EXPECT_EQ(desktop.CurrentMode(), (sim::ScreenMode{1024, 768, 32}));
+    }
 }
 
 }  // namespace

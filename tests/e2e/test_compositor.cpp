@@ -128,7 +128,9 @@ protected:
         for (const char* tool : {"openbox", "picom"})
             ASSERT_FALSE(FindOnPath(tool).empty()) << tool << " is not installed (see scripts/install-deps.sh)";
         ASSERT_NO_FATAL_FAILURE(StartServer(kWidth, kHeight, 24));
-        if (GetParam().monitors == 2) ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(Server().Dpy()));
+        if (GetParam().monitors == 2) {
+            ASSERT_NO_FATAL_FAILURE(SplitIntoTwoMonitors(Server().Dpy()));
+        }
         PublishWallpaper(Server().Dpy());
         m_wallpaper = Grab();
         Process::Options options;

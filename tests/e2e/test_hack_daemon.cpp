@@ -288,7 +288,7 @@ TEST_F(HackUnderDaemon, AddedWithOnlyIsTheOneTheDaemonRuns) {
     EXPECT_EQ(RunHack({"--add-to-xscreensaver"}), 2);
     EXPECT_EQ(ReadText(m_home / ".xscreensaver"), bad);
     EXPECT_EQ(ReadText(m_dir / "hack.log"),
-              "velvettide: " + (m_home / ".xscreensaver").string() +
+              "velvettide: '" + (m_home / ".xscreensaver").string() + "'" +
                   " is not in XScreenSaver's format (line 7 is neither a setting nor a comment): left alone\n");
 }
 

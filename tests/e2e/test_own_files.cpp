@@ -3,11 +3,13 @@
 // files in /etc/fltk and ~/.fltk that it would read and rewrite) through the dialog, Test and
 // OK. As root, /etc is watched through an overlay in a mount namespace of the test's own, so
 // that whatever the program changes there lands in the overlay's upper folder and no other
-// process on the machine can add to it; elsewhere /etc is compared before and after.
+// process on the machine can add to it; elsewhere /etc is compared before and after. And the
+// toolkit's files are never even read.
 #include "e2e_fixture.h"
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -133,6 +135,24 @@ TEST_F(OwnFiles, DialogTestAndOkWriteOnlyTheSettingsFile) {
 
     EXPECT_EQ(Written(), (std::set<std::string>{"config/velvet-tide", "config/velvet-tide/tide2.ini"}));
     EXPECT_EQ(etc.Changes(), std::vector<std::string>{}) << "/etc watched " << etc.How();
+}
+
+// Nor are the toolkit's preference files ever read: FIFOs at their names, which would hold a
+// reader until some writer came, keep neither a start that ends at once (FLTK reads its
+// printer settings as it loads) nor the dialog from starting and ending.
+TEST_F(OwnFiles, TheToolkitsPreferenceFilesAreNeverRead) {
+    const fs::path folder = Home().Root() / ".fltk" / "fltk.org";
+    fs::create_directories(folder);
+    for (const char* name : {"printers.prefs", "fltk.prefs"}) ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(StartServer(640, 480, 24));
+    Process preview = StartProgram({"/p"});
+    ASSERT_TRUE(preview.Started());
+    EXPECT_EQ(ExpectExit(preview, "/p"), 0);
+    Process dialog = StartProgram({});
+    const Window window = WaitForNamedWindow(kDialogCaption);
+    ASSERT_NE(window, None) << "the dialog did not open";
+    ASSERT_NO_FATAL_FAILURE(PressKeys(window, {"Escape"}));
+    EXPECT_EQ(ExpectExit(dialog, "Escape"), 0);
 }
 
 }  // namespace

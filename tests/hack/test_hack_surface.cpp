@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
 #include "platform/x11/hack/hack_frames.h"
 #include "platform/x11/hack/hack_surface.h"
 #include "x11/xvfb_server.h"
@@ -99,12 +98,8 @@ TEST_P(HackSurfacePut, WindowHoldsTheFrame) {
 
     HackSurface surface(m_pDisplay, window, visual.visual, visual.depth);
     const int32_t depth = BufferDepthForLayout(surface.Layout());
-    std::unique_ptr<FrameBuffer> frame;
-    {
-        PlatformScope memory(surface.FrameMemory());
-        frame = std::make_unique<FrameBuffer>(c.width, height, depth, 1);
-    }
-    ASSERT_TRUE(frame->m_pBits);
+    FrameBuffer* frame = surface.NewFrame(c.width, height, depth);
+    ASSERT_TRUE(frame && frame->m_pBits);
     ASSERT_TRUE(surface.PrepareFor(surface.Layout()));
     // Every pixel different, within the frame's colour fields.
     const int bytes = frame->m_nBytesPerPixel;
@@ -132,7 +127,6 @@ TEST_P(HackSurfacePut, WindowHoldsTheFrame) {
     EXPECT_EQ(wrong, 0) << "pixels of the window that are not the frame's";
     XDestroyImage(image);
     XFreeGC(m_pDisplay, gc);
-    frame.reset();  // its block goes back to the surface before the surface goes
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, HackSurfacePut, testing::ValuesIn(kCases),

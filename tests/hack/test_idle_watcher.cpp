@@ -121,6 +121,14 @@ protected:
         m_watch = std::async(std::launch::async, [this] { return WatchForIdle(m_idle, m_inhibits, m_plan); });
         ASSERT_TRUE(WaitFor([&] { return m_idle.arms == 1; }));
     }
+    // A test that failed half-way leaves no watch behind (its handlers are still in place
+    // while it runs, so the signal reaches it and not the test).
+    void TearDown() override {
+        if (m_watch.valid() && m_watch.wait_for(0s) != std::future_status::ready) {
+            kill(getpid(), SIGTERM);
+            m_watch.wait();
+        }
+    }
     std::string Runs() const { return (m_dir.Path() / "runs").string(); }
     std::vector<pid_t> RunIds() const {
         std::ifstream in(Runs());

@@ -181,6 +181,19 @@ TEST_F(ConfigDialogTest, OkThatCannotSaveEndsQuietly) {
     EXPECT_TRUE(Listing(WindowsDir()).empty());
 }
 
+// The one line on stderr that says so names the file quoted, also where the folder's name,
+// which comes from the environment, holds a newline.
+TEST_F(ConfigDialogTest, OkThatCannotSaveSaysSoOnOneLine) {
+    sim.SetWindowsDirectory((WindowsDir() / "missing\nline").string());
+    sim.QueueEnter();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(), 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    EXPECT_EQ(said.rfind("velvet-tide: the settings could not be saved in '", 0), 0u) << said;
+    EXPECT_NE(said.find("missing\\nline"), std::string::npos) << said;
+}
+
 // The user's own settings folder apart from the Windows directory, as on Windows: its file is
 // read first, the Windows directory's only where the user's does not exist, and OK saves into
 // the user's folder alone (made then), never touching the older file. What was read shows in

@@ -1,53 +1,22 @@
 // The X11 display services on private Xvfb servers of depth 15, 16 and 24 (and 8, and one
 // without MIT-SHM): the screen's measures, nearest colours, copies to and from the root (read
 // back with XGetImage, not with our own code) and text.
-#include <gtest/gtest.h>
-// After GoogleTest: Xlib defines None and Status as macros.
-#include <X11/Xutil.h>
-
-#include "platform/x11/x11_display.h"
-
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "x11_test_support.h"
+#include "x11_screen_test.h"
 
 namespace vt {
 namespace {
 
 using namespace x11test;
 
-class X11Screen : public testing::TestWithParam<int> {
+class X11Screen : public X11ScreenTest<int> {
 protected:
-    void SetUp() override {
-        XvfbServer& server = ServerFor(GetParam());
-        if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
-        m_pDisplay = XOpenDisplay(server.Name().c_str());
-        ASSERT_NE(m_pDisplay, nullptr);
-        m_pGdi = std::make_unique<X11Display>(m_pDisplay);
-        m_pGdi->SetPacing(false);
-        m_hScreen = m_pGdi->CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hScreen, nullptr);
-    }
-    void TearDown() override {
-        if (m_pGdi && m_hScreen) m_pGdi->DeleteDC(m_hScreen);
-        m_pGdi.reset();
-        if (m_pDisplay) XCloseDisplay(m_pDisplay);
-    }
-
-    // The root's pixels as the server holds them.
-    std::vector<uint32_t> RootPixels(int x, int y, int width, int height) {
-        XImage* image = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), x, y, width, height,
-                                  AllPlanes, ZPixmap);
-        std::vector<uint32_t> pixels;
-        for (int j = 0; image && j < height; ++j)
-            for (int i = 0; i < width; ++i) pixels.push_back(static_cast<uint32_t>(XGetPixel(image, i, j)));
-        if (image) XDestroyImage(image);
-        return pixels;
-    }
+    int ScreenDepth() const override { return GetParam(); }
 
     void Fill(int x, int y, int width, int height, uint32_t pixel32) {
         std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, pixel32);
@@ -56,9 +25,6 @@ protected:
                                         pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY), 0);
     }
 
-    Display* m_pDisplay = nullptr;
-    std::unique_ptr<X11Display> m_pGdi;
-    HDC m_hScreen = nullptr;
 };
 
 // Six colours in each source format: red, green, blue, white, black and the darkest grey

@@ -1,20 +1,15 @@
 // Frame blocks: a frame buffer's pixels in memory shared with the server. A frame in the
 // screen's own layout goes out of its block as it is; every other frame is converted as
 // before. Either way the screen shows exactly what a frame from ordinary memory shows.
-#include <gtest/gtest.h>
-// After GoogleTest: Xlib defines None and Status as macros.
-#include <X11/Xutil.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-
-#include "platform/x11/x11_display.h"
 
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "x11_test_support.h"
+#include "x11_screen_test.h"
 
 namespace vt {
 namespace {
@@ -47,37 +42,9 @@ void Paint(uint8_t* bits, int width, int height, int depth) {
         }
 }
 
-class FrameBlocks : public testing::TestWithParam<BlockCase> {
+class FrameBlocks : public X11ScreenTest<BlockCase> {
 protected:
-    void SetUp() override {
-        XvfbServer& server = ServerFor(GetParam().screenDepth);
-        if (!server.Running()) GTEST_SKIP() << "Xvfb is not available";
-        m_pDisplay = XOpenDisplay(server.Name().c_str());
-        ASSERT_NE(m_pDisplay, nullptr);
-        m_pGdi = std::make_unique<X11Display>(m_pDisplay);
-        m_pGdi->SetPacing(false);
-        m_hScreen = m_pGdi->CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        ASSERT_NE(m_hScreen, nullptr);
-    }
-    void TearDown() override {
-        if (m_pGdi && m_hScreen) m_pGdi->DeleteDC(m_hScreen);
-        m_pGdi.reset();
-        if (m_pDisplay) XCloseDisplay(m_pDisplay);
-    }
-
-    std::vector<unsigned long> Root(int x, int y, int width, int height) {
-        XImage* image = XGetImage(m_pDisplay, DefaultRootWindow(m_pDisplay), x, y, width, height,
-                                  AllPlanes, ZPixmap);
-        std::vector<unsigned long> pixels;
-        for (int j = 0; image && j < height; ++j)
-            for (int i = 0; i < width; ++i) pixels.push_back(XGetPixel(image, i, j));
-        if (image) XDestroyImage(image);
-        return pixels;
-    }
-
-    Display* m_pDisplay = nullptr;
-    std::unique_ptr<X11Display> m_pGdi;
-    HDC m_hScreen = nullptr;
+    int ScreenDepth() const override { return GetParam().screenDepth; }
 };
 
 // The same frame from a block and from ordinary memory, whole and as a clipped part of it
@@ -103,7 +70,7 @@ TEST_P(FrameBlocks, ShowWhatHeapMemoryShows) {
                               black.data(), &info, DIB_RGB_COLORS, SRCCOPY);
         EXPECT_NE(m_pGdi->StretchDIBits(m_hScreen, p.x, p.y, p.cx, p.cy, p.sx, p.sy, p.cx, p.cy,
                                         bits, &info, DIB_RGB_COLORS, SRCCOPY), 0);
-        return Root(0, 0, c.width, height);
+        return RootPixels(0, 0, c.width, height);
     };
     for (const Put& p : puts) {
         SCOPED_TRACE(testing::Message() << "put at " << p.x << "," << p.y);

@@ -12,8 +12,9 @@
 #include <vector>
 
 #include "idle_watcher.h"
+#if VT_X11
 #include "platform/x11/hack/hack_idle_source.h"
-#include "platform/x11/x11_process.h"
+#endif
 #if VT_WAYLAND
 #include "platform/wayland/wl_idle_source.h"
 #endif
@@ -36,8 +37,8 @@ std::unique_ptr<IdleSource> ChooseSource(std::string& why) {
     if (std::unique_ptr<IdleSource> gnome = vt::dbus::OpenGnomeIdleSource(reason)) return gnome;
     if (!reason.empty()) reasons.push_back(reason);
 #endif
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
 #if VT_WAYLAND
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
     reason.clear();
     bool reached = false;
     if (std::unique_ptr<IdleSource> protocols = vt::wl::OpenWaylandIdleSource(reason, reached)) return protocols;
@@ -46,10 +47,12 @@ std::unique_ptr<IdleSource> ChooseSource(std::string& why) {
     // what its X clients get, and start a run while the user types elsewhere.
     if (reached) return why = reasons.back(), nullptr;
 #endif
+#if VT_X11
     reason.clear();
     if (std::unique_ptr<IdleSource> x = vt::hack::OpenX11IdleSource(reason)) return x;
     const char* display = std::getenv("DISPLAY");
     if (display && *display) reasons.push_back(reason);
+#endif
     if (reasons.empty()) reasons.push_back("no session to watch: neither $WAYLAND_DISPLAY nor $DISPLAY is set");
     why.clear();
     for (const std::string& r : reasons) why += (why.empty() ? "" : "; ") + r;
@@ -74,9 +77,7 @@ int RunIdleCommand(unsigned seconds, bool verbose) {
             line += (i == 0 ? "; inhibits from " : ", ") + inhibits[i]->Describe();
         Complain(line);
     }
-    // The program itself by its full path (should a new version have taken its place since the
-    // start, that one).
-    const WatchPlan plan{seconds, {vt::RunningFile("/proc/self/exe"), "--full-screen"}};
+    const WatchPlan plan{seconds, {OwnProgramPath(), "--full-screen"}};
     const int code = WatchForIdle(*source, inhibits, plan);
     close(lock);
     return code;

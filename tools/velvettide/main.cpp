@@ -3,33 +3,38 @@
 // ends the moment it is told to: a quit signal, or the destruction of its window. On X it never
 // switches modes, grabs input, opens a dialog or looks for another copy of itself; it links
 // the display side of the X11 backend only, no toolkit. Where $WAYLAND_DISPLAY names a
-// compositor it can reach, it draws there natively instead (the Wayland backend, given the
-// plasma as painters; there no daemon covers the screen, so -root takes the keyboard and
-// ends on input itself), unless it was given an X window: -window-id, $XSCREENSAVER_WINDOW.
-#include <X11/Xlib.h>
-
+// compositor it can reach, it draws there natively instead (there no daemon covers the
+// screen, so -root takes the keyboard and ends on input itself), unless it was given an X
+// window: -window-id, $XSCREENSAVER_WINDOW.
+//
+// This file only reads the options and chooses: each backend owns its run, loop and pacing
+// (hack_run.h, wl_hack.h), and they are tried in the order of the table below.
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/x11/hack/hack_frames.h"
-#include "platform/x11/hack/hack_options.h"
-#include "platform/x11/hack/hack_painter.h"
-#include "platform/x11/hack/hack_window.h"
-#include "platform/x11/hack/xscreensaver_file.h"
-#include "platform/x11/x11_process.h"
+#include "app/autostart_file.h"
+#include "app/hack_options.h"
+#include "idle_command.h"
+#include "idle_watcher.h"
+#include "platform/xdg_folders.h"
 #include "settings/settings_file.h"
 #if VT_WAYLAND
 #include "platform/wayland/wl_hack.h"
 #endif
+#if VT_X11
+#include "platform/x11/hack/hack_run.h"
+#include "platform/x11/hack/xscreensaver_file.h"
+#endif
 
 namespace {
+
+using vt::hack::HackOptions;
 
 constexpr int EXIT_BAD_INPUT = 2;
 
@@ -42,76 +47,62 @@ int Complain(const std::string& problem, int code) {
 // back (no mode, no grab), and the shared-memory segment is already marked for removal.
 void EndAtOnce(int) { _exit(0); }
 
-int LostServer(Display*) {
-    static const char message[] = "velvettide: lost the connection to the X server\n";
-    ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
-    (void)written;
-    _exit(1);
-}
-
-// The settings file the Velvet Tide dialog writes; read, never made.
-std::string SavedSettingsPath() {
-    return vt::SettingsFilePath(vt::XdgFolderPath("XDG_CONFIG_HOME", "/.config"));
-}
-
-// The record a run draws: the saved settings with the options' fields replaced.
-vt::SaverSettings RunSettings(const vt::hack::HackOptions& options) {
-    const std::string path = SavedSettingsPath();
+// The record a run draws: the saved settings (read, never made) with the options' fields
+// replaced.
+vt::SaverSettings RunSettings(const HackOptions& options) {
+    const std::string path = vt::SettingsFilePath(vt::XdgFolderPath("XDG_CONFIG_HOME", "/.config"));
     const vt::SaverSettings saved = path.empty() ? vt::DEFAULT_SETTINGS : vt::ReadSettingsFile(path);
     return ApplyOptions(saved, options);
 }
 
-#if VT_WAYLAND
-// The plasma for the Wayland backend: a painter per surface size.
-class WaylandPainter final : public vt::wl::WlFramePainter {
-public:
-    WaylandPainter(int width, int height, const vt::SaverSettings& settings, bool fps)
-        : m_painter(width, height, settings, fps) {}
-    void Paint(uint32_t* pixels, const uint32_t* previous) override { m_painter.Paint(pixels, previous); }
-
-private:
-    vt::hack::HackPainter m_painter;
+// The desktops velvettide draws on, in the order they are tried: the first that can be
+// reached runs. A run answers nothing when its desktop cannot be reached (or is not the one
+// the options ask for); `unreached` then says so in one line.
+struct Backend {
+    const char* name;
+    std::optional<int> (*run)(const HackOptions&, const vt::SaverSettings&);
+    std::string (*unreached)();
 };
 
-// The run on a Wayland compositor, when one is named and reachable and no X window was given.
-std::optional<int> RunOnWayland(const vt::hack::HackOptions& options) {
-    using vt::hack::Target;
-    const char* daemonWindow = std::getenv("XSCREENSAVER_WINDOW");
-    if (options.target == Target::WindowId || (daemonWindow && *daemonWindow)) return std::nullopt;
-    const vt::wl::WlRole role = options.target == Target::Root         ? vt::wl::WlRole::Overlay
-                                : options.target == Target::Background ? vt::wl::WlRole::Background
-                                                                       : vt::wl::WlRole::Window;
-    const vt::SaverSettings settings = RunSettings(options);
-    const vt::wl::WlPainterMaker makePainter = [&](int width, int height) -> std::unique_ptr<vt::wl::WlFramePainter> {
-        try {
-            return std::make_unique<WaylandPainter>(width, height, settings, options.fps);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
-    };
-    return vt::wl::RunOnCompositor(role, makePainter);
-}
+#if VT_WAYLAND
+std::string NoCompositorText() { return "no Wayland compositor to draw on ($WAYLAND_DISPLAY)"; }
 #endif
 
-// Draws until the window ends or a request fails for good; the exit code.
-int Run(Display* display, const vt::hack::HackOptions& options) {
+constexpr Backend BACKENDS[] = {
+#if VT_WAYLAND
+    {"wayland", vt::wl::RunPlasmaOnCompositor, NoCompositorText},
+#endif
+#if VT_X11
+    {"x11", vt::hack::RunOnXServer, vt::hack::NoXServerText},
+#endif
+};
+
+// --add-to-xscreensaver, --remove-from-xscreensaver: the daemon's list, not a run.
+int EditDaemonList(const HackOptions& options) {
+#if VT_X11
     using namespace vt::hack;
-    const vt::SaverSettings settings = RunSettings(options);
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return Complain("HOME is not set: no ~/.xscreensaver to edit", EXIT_BAD_INPUT);
+    const ListFileResult r = EditXScreenSaverFile(std::string(home) + "/.xscreensaver", XSCREENSAVER_DEFAULTS,
+                                                  options.addToList ? ListAction::Add : ListAction::Remove, options.only);
+    if (r.exitCode != 0) return Complain(r.message, r.exitCode);
+    std::printf("velvettide: %s\n", r.message.c_str());
+    return 0;
+#else
+    (void)options;
+    return Complain("built without X11: there is no XScreenSaver daemon to list it for", EXIT_BAD_INPUT);
+#endif
+}
 
-    std::string error;
-    HackWindow window(display);
-    if (!window.Open(options, std::getenv("XSCREENSAVER_WINDOW"), error)) return Complain(error, EXIT_BAD_INPUT);
-    HackFrames frames(display, window.Id(), window.GetVisual(), window.Depth(), settings, options.fps);
-    if (!frames.Usable()) return Complain("the screen's pixels are of a kind that cannot be drawn", 1);
-
-    for (;;) {
-        if (!window.HandleEvents()) return 0;
-        // A window destroyed under a request is how a daemon ends us; anything else is a fault.
-        if (window.RequestFailed() && !window.StillThere()) return 0;
-        if (!frames.Show(window.Width(), window.Height()))
-            return Complain("not enough memory for a " + std::to_string(window.Width()) + "x" +
-                                std::to_string(window.Height()) + " picture", 1);
-    }
+// --add-to-autostart, --remove-from-autostart: the login's entry for the idle watcher.
+int EditAutostart(const HackOptions& options) {
+    using namespace vt::hack;
+    const AutostartResult r = options.removeFromAutostart
+                                  ? RemoveFromAutostart(AutostartFolder())
+                                  : AddToAutostart(AutostartFolder(), vt::idle::OwnProgramPath(), options.autostartSeconds);
+    if (r.exitCode != 0) return Complain(r.message, r.exitCode);
+    std::printf("velvettide: %s\n", r.message.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -130,32 +121,17 @@ int main(int argc, char** argv) {
         std::fputs(VersionText(), stdout);
         return 0;
     }
-    if (options.addToList || options.removeFromList) {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home) return Complain("HOME is not set: no ~/.xscreensaver to edit", EXIT_BAD_INPUT);
-        const ListFileResult r = EditXScreenSaverFile(std::string(home) + "/.xscreensaver", XSCREENSAVER_DEFAULTS,
-                                                      options.addToList ? ListAction::Add : ListAction::Remove, options.only);
-        if (r.exitCode != 0) return Complain(r.message, r.exitCode);
-        std::printf("velvettide: %s\n", r.message.c_str());
-        return 0;
-    }
+    if (options.addToList || options.removeFromList) return EditDaemonList(options);
+    if (options.autostartSeconds || options.removeFromAutostart) return EditAutostart(options);
+    if (options.idleSeconds) return vt::idle::RunIdleCommand(options.idleSeconds, options.verbose);
 
     struct sigaction action = {};
     action.sa_handler = EndAtOnce;
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
 
-#if VT_WAYLAND
-    if (const std::optional<int> code = RunOnWayland(options)) return *code;
-#endif
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        const char* name = std::getenv("DISPLAY");
-        return Complain(std::string("cannot open the X display \"") + (name ? name : "") + "\"", 1);
-    }
-    XSetIOErrorHandler(LostServer);
-
-    const int code = Run(display, options);
-    XCloseDisplay(display);
-    return code;
+    const vt::SaverSettings settings = RunSettings(options);
+    for (const Backend& backend : BACKENDS)
+        if (const std::optional<int> code = backend.run(options, settings)) return *code;
+    return Complain(BACKENDS[std::size(BACKENDS) - 1].unreached(), 1);
 }

@@ -115,18 +115,19 @@ void DrawFrame(WlSurface& surface) {
         return EndRun(state, 1,
                       "not enough memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture");
     }
-    WlBuffer* free = nullptr;
+    // The buffer this frame is drawn into: one the compositor is not reading, other than the
+    // last frame's (which the painter may copy from); that one only when it is the one free.
+    WlBuffer* target = nullptr;
     for (WlBuffer& b : surface.buffers)
-        if (!b.busy && &b != surface.last) free = &b;
-    // The last frame's buffer only when it is the one free: the compositor has let go of it.
-    if (!free && surface.last && !surface.last->busy) free = const_cast<WlBuffer*>(surface.last);
-    if (!free) {
+        if (!b.busy && &b != surface.lastFrame) target = &b;
+    if (!target && surface.lastFrame && !surface.lastFrame->busy) target = surface.lastFrame;
+    if (!target) {
         surface.waitingForBuffer = true;
         return;
     }
-    surface.painter->Paint(free->pixels, surface.last ? surface.last->pixels : nullptr);
-    surface.last = free;
-    free->busy = true;
+    surface.painter->Paint(target->pixels, surface.lastFrame ? surface.lastFrame->pixels : nullptr);
+    surface.lastFrame = target;
+    target->busy = true;
 
     // One loop per surface: a frame drawn early (a new configure) replaces the callback due.
     if (surface.frame) wl_callback_destroy(surface.frame);
@@ -142,7 +143,7 @@ void DrawFrame(WlSurface& surface) {
         surface.opaqueWidth = surface.width;
         surface.opaqueHeight = surface.height;
     }
-    wl_surface_attach(surface.surface, free->buffer, 0, 0);
+    wl_surface_attach(surface.surface, target->buffer, 0, 0);
     if (version >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
         wl_surface_damage_buffer(surface.surface, 0, 0, surface.bufferWidth, surface.bufferHeight);
     else
@@ -156,7 +157,7 @@ void ReleaseBuffers(WlSurface& surface) {
     surface.waitingForBuffer = false;
     for (WlBuffer& b : surface.buffers) FreeBuffer(b);
     surface.painter.reset();
-    surface.last = nullptr;
+    surface.lastFrame = nullptr;
     surface.bufferWidth = surface.bufferHeight = 0;
 }
 

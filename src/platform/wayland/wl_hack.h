@@ -1,12 +1,33 @@
-// velvettide on a Wayland compositor: what the program gives the backend (a painter for each
-// size of surface) and the one call that runs it. The backend knows nothing of the plasma;
-// the program's main hands it the drawing, so that this folder needs no other of ours.
+// velvettide on a Wayland compositor: the one call that runs the display mode there, as
+// hack::RunOnXServer runs it on an X server (hack_run.h), and beneath it the run of any
+// drawing (a painter for each size of surface). The backend's run knows nothing of the
+// plasma: only wl_plasma.cpp hands it the portable painter.
+//
+//   implements: -root as one overlay-layer surface per output (wlr-layer-shell), anchored to
+//               every edge over panels too, exclusive keyboard, the pointer hidden over it;
+//               --background as one background-layer surface per output with no input;
+//               the window role as a resizable xdg-shell window titled "Velvet Tide" (q,
+//               Escape, closing); where there is no layer-shell, -root as one full-screen
+//               xdg-shell window per output; outputs that come and go, their scale (each
+//               output at its real pixel size, the window at its output's) and their modes
+//               (a new configure) followed; shared-memory XRGB8888 buffers the painter draws
+//               into directly, two per surface; frames paced by the compositor's frame
+//               callbacks, in one place (DrawFrame, wl_buffers.cpp); the compositor going
+//               away (exit 1, one line)
+//   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
+//               scales down); a window across outputs of two scales (it takes the scale of
+//               the output it entered last) or whose output's scale changes under it;
+//               --background without layer-shell (refused, one line); a cursor of our own
+//               in the window role; touch and tablet input (they end nothing)
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "app/hack_options.h"
+#include "settings/saver_settings.h"
 
 namespace vt::wl {
 
@@ -39,5 +60,10 @@ using WlPainterMaker = std::function<std::unique_ptr<WlFramePainter>(int width, 
 // 0 when it ended as asked (input, closing), 1 with one line on stderr when the compositor
 // went away or refused what the run needs.
 std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainter);
+
+// Draws `settings` in the role the options' target asks for (-root: an overlay, --background,
+// otherwise a window), as RunOnCompositor; nothing, too, when the run was given an X window
+// (-window-id, or $XSCREENSAVER_WINDOW: the daemon's), which is X's to draw in.
+std::optional<int> RunPlasmaOnCompositor(const hack::HackOptions& options, const SaverSettings& settings);
 
 }  // namespace vt::wl

@@ -1,20 +1,5 @@
-// velvettide on Wayland: the backend's checklist, and the run from connecting to the end.
-//
-//   implements: -root as one overlay-layer surface per output (wlr-layer-shell), anchored to
-//               every edge over panels too, exclusive keyboard, the pointer hidden over it;
-//               --background as one background-layer surface per output with no input;
-//               the window role as a resizable xdg-shell window titled "Velvet Tide" (q,
-//               Escape, closing); where there is no layer-shell, -root as one full-screen
-//               xdg-shell window per output; outputs that come and go, their scale (each
-//               output at its real pixel size, the window at its output's) and their modes
-//               (a new configure) followed; shared-memory XRGB8888 buffers the painter draws
-//               into directly, two per surface; frames paced by the compositor's frame
-//               callbacks; the compositor going away (exit 1, one line)
-//   lacks:      fractional scales (drawn at the output's integer scale, which the compositor
-//               scales down); a window across outputs of two scales (it takes the scale of
-//               the output it entered last) or whose output's scale changes under it;
-//               --background without layer-shell (refused, one line); a cursor of our own
-//               in the window role; touch and tablet input (they end nothing)
+// velvettide on Wayland: the run from connecting to the end (what the backend implements and
+// lacks: wl_hack.h).
 #include <poll.h>
 
 #include <cerrno>

@@ -48,7 +48,7 @@ struct WlSurface {
     // and the frame callback that paces them.
     int bufferWidth = 0, bufferHeight = 0;
     WlBuffer buffers[2];
-    const WlBuffer* last = nullptr;  // the buffer of the painter's last frame
+    WlBuffer* lastFrame = nullptr;  // the buffer of the painter's last frame
     std::unique_ptr<WlFramePainter> painter;
     wl_callback* frame = nullptr;
     bool waitingForBuffer = false;  // a frame is due but both buffers are with the compositor

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "app/saver_app.h"
 #include "platform/platform.h"
@@ -48,15 +47,5 @@ int main(int argc, char** argv) {
     vt::X11Windows win(fl_display, argc, argv);
     win.PutRunFramesThrough(gdi);
     vt::PlatformScope platform(win, gdi);
-    // Nothing of ours throws, but an allocation can fail (a frame buffer for a huge desktop).
-    // Catching here unwinds the run's objects, so the display mode is given back; an exception
-    // that no handler catches would end the process without unwinding anything.
-    try {
-        return vt::RunApplication();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "velvet-tide: %s\n", e.what());
-    } catch (...) {
-        std::fprintf(stderr, "velvet-tide: unexpected failure\n");
-    }
-    return 1;
+    return vt::RunApplicationFromMain();
 }

@@ -137,8 +137,11 @@ X11Randr::Result X11Randr::Switch(int width, int height, int rootWidth, int root
     const bool ok = ApplySwitch(view.res, plan, rootWidth, rootHeight);
     if (ok && !plan.start && !CrtcShows(plan.crtc, width, height)) {
         // Xwayland takes every switch and shows none of it (the compositor owns the outputs):
-        // the server is told the start set-up again, and the switch counts as refused.
-        PutStartBack();
+        // the server is told the start set-up again (a switch to the start size, at the size
+        // the screen has now), and the switch counts as refused.
+        int nowWidth = 0, nowHeight = 0;
+        RootSize(m_pDisplay, nowWidth, nowHeight);
+        Switch(m_nSavedWidth, m_nSavedHeight, nowWidth, nowHeight);
         return Result::Failed;
     }
     if (ok && plan.start) m_guardian.Restored();
@@ -153,16 +156,6 @@ bool X11Randr::CrtcShows(RRCrtc crtc, int width, int height) const {
     if (info) XRRFreeCrtcInfo(info);
     XRRFreeScreenResources(res);
     return shows;
-}
-
-void X11Randr::PutStartBack() {
-    int width = 0, height = 0;
-    RootSize(m_pDisplay, width, height);
-    View view;
-    Plan start;
-    if (FindOutputInUse(view) && PlanSwitch(view, m_nSavedWidth, m_nSavedHeight, start) &&
-        ApplySwitch(view.res, start, width, height))
-        m_guardian.Restored();
 }
 
 // Remembers the mode, place and screen size in force before the first switch.

@@ -56,7 +56,6 @@ private:
     bool ApplySwitch(XRRScreenResources* res, const Plan& plan, int rootWidth, int rootHeight);
     // The CRTC shows width x height now (a server may accept a switch and show none of it).
     bool CrtcShows(RRCrtc crtc, int width, int height) const;
-    void PutStartBack();
 
     Display* m_pDisplay;
     Window m_root;

@@ -3,6 +3,8 @@
 
 #include <FL/Fl.H>
 
+#include <cstring>
+
 namespace vt {
 
 namespace {
@@ -38,5 +40,37 @@ static_assert(Fl::OPTION_LAST == 5, "FLTK has options that PutDefaults does not 
 }  // namespace
 
 void PresetToolkitOptions() { FillOptions(PutDefaults); }
+
+// ---- HOME kept from the libraries while they load (why: x11_toolkit_options.h) ----
+//
+// The C library is not set up yet when the pre-initialisation runs (environ is still null; it
+// becomes the array the loader passes here), so nothing may be allocated or set: the HOME
+// entry of that very array is pointed at our own text and back, the array itself untouched.
+
+namespace {
+
+char g_szNoHome[] = "HOME=/dev/null";
+char** g_ppHomeEntry = nullptr;  // the entry swapped, while it is
+char* g_pszUsersHome = nullptr;  // what it held
+
+void HideHome(int, char**, char** environment) {
+    for (char** entry = environment; entry && *entry; ++entry) {
+        if (std::strncmp(*entry, "HOME=", 5) != 0) continue;
+        g_ppHomeEntry = entry;
+        g_pszUsersHome = *entry;
+        *entry = g_szNoHome;
+        return;  // getenv takes the first
+    }
+}
+
+[[gnu::used, gnu::section(".preinit_array")]] void (*const g_hideHome)(int, char**, char**) = HideHome;
+
+// Before every other constructor of the executable.
+[[gnu::constructor(101)]] void GiveHomeBack() {
+    if (g_ppHomeEntry && *g_ppHomeEntry == g_szNoHome) *g_ppHomeEntry = g_pszUsersHome;
+    g_ppHomeEntry = nullptr;
+}
+
+}  // namespace
 
 }  // namespace vt

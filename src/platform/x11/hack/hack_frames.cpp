@@ -4,8 +4,6 @@
 #include <new>
 
 #include "platform/common/dib_format.h"
-#include "platform/platform.h"
-#include "platform/x11/x11_randr.h"
 #include "render/tick_source.h"
 #include "saver/frame_rate.h"
 
@@ -36,7 +34,7 @@ HackFrames::HackFrames(Display* display, Window window, Visual* visual, int dept
       m_rate(alwaysShowRate) {
     m_nBufferDepth = BufferDepthForLayout(m_surface.Layout());
     // A converter from the buffer's layout, which only the depth decides.
-    FrameBuffer probe(1, 1, m_nBufferDepth, 1);
+    FrameBuffer probe(1, 1, m_nBufferDepth, nullptr);
     m_bUsable = m_surface.PrepareFor(LayoutOfBuffer(probe));
 
     XGCValues values{};
@@ -47,9 +45,6 @@ HackFrames::HackFrames(Display* display, Window window, Visual* visual, int dept
         m_nFontAscent = font->ascent;
         XFreeFontInfo(nullptr, font, 1);  // one structure: its per-character table goes too
     }
-
-    X11Randr randr(display);
-    m_pacer.SetPeriod(RefreshPeriodNs(randr.RefreshHz()));
 }
 
 HackFrames::~HackFrames() {
@@ -58,36 +53,37 @@ HackFrames::~HackFrames() {
 
 bool HackFrames::Resize(int width, int height) {
     m_pEngine.reset();
-    m_pBuffer.reset();
+    m_pBuffer = nullptr;
     try {
-        // The buffer's pixels in a block the server can read the frame from as it lies.
-        PlatformScope memory(m_surface.FrameMemory());
-        m_pBuffer = std::make_unique<FrameBuffer>(width, height, m_nBufferDepth, 1);
         m_pEngine = std::make_unique<PlasmaEngine>();
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (!m_pBuffer->m_pBits) return false;
+    m_pBuffer = m_surface.NewFrame(width, height, m_nBufferDepth);
+    if (!m_pBuffer) return false;
     SteadyTickSource clock;
-    m_pEngine->Setup(m_pBuffer.get(), &m_settings, clock);
+    m_pEngine->Setup(m_pBuffer, &m_settings, clock);
     return true;
 }
 
-bool HackFrames::Show(int width, int height) {
+bool HackFrames::Draw(int width, int height) {
     if (width <= 0 || height <= 0) return true;  // nothing to draw on yet
     if (!m_pBuffer || m_pBuffer->m_nWidth != width || m_pBuffer->m_nHeight != height) {
         if (!Resize(width, height)) return false;
     }
     m_pEngine->DrawFrame();
-
-    WaitForShowTime(m_pacer, m_clock);
-    if (!m_surface.Put(*m_pBuffer, m_gc)) return false;
-    DrawRate(height);
     return true;
 }
 
-void HackFrames::DrawRate(int height) {
-    const std::string& rate = m_rate.OnFrame(m_clock.NowNs());
+bool HackFrames::Put(int64_t shownNs) {
+    if (!m_pBuffer) return true;  // nothing drawn yet
+    if (!m_surface.Put(*m_pBuffer, m_gc)) return false;
+    DrawRate(m_pBuffer->m_nHeight, shownNs);
+    return true;
+}
+
+void HackFrames::DrawRate(int height, int64_t shownNs) {
+    const std::string& rate = m_rate.OnFrame(shownNs);
     if (rate.empty()) return;
     XDrawString(m_pDisplay, m_window, m_gc, 10, height - 30 + m_nFontAscent, rate.c_str(),
                 static_cast<int>(rate.size()));

@@ -1,13 +1,13 @@
-// The frames of velvettide: the plasma engine drawing into a buffer of the window's size, in
-// the depth the window's visual calls for, put on the window (hack_surface: in place where the
-// layout is the window's own, converted otherwise) at the display's refresh rate; the
-// frame-rate text on top.
+// The frames of velvettide on X: the plasma engine drawing into a buffer of the window's size,
+// in the depth the window's visual calls for, put on the window (hack_surface: in place where
+// the layout is the window's own, converted otherwise); the frame-rate text on top. When each
+// frame goes out is the run's to say (hack_run.cpp paces them).
 //
 //   implements: buffers of 16 bits on 5-6-5 visuals, 15 on 5-5-5 and 8-bit colour-mapped
 //               ones, 32 on 24- and 32-bit visuals; a new buffer and a new engine set-up
-//               whenever the window's size changes; frames paced to the refresh period of the
-//               mode in force; the frame rate shown from 5 to 6 s as in the saver, or all
-//               along (-fps), at the bottom left in the server's default font
+//               whenever the window's size changes; the frame rate shown from 5 to 6 s as in
+//               the saver, or all along (-fps), at the bottom left in the server's default
+//               font
 //   lacks:      colour-mapped visuals other than the screen's default (the window refuses
 //               them)
 #pragma once
@@ -18,9 +18,7 @@
 #include <memory>
 
 #include "display/frame_buffer.h"
-#include "platform/common/frame_pacing.h"
 #include "platform/x11/hack/hack_surface.h"
-#include "platform/x11/x11_monotonic_clock.h"
 #include "render/plasma_engine.h"
 #include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
@@ -43,27 +41,28 @@ public:
     int32_t BufferDepth() const { return m_nBufferDepth; }
 
     // Draws the next frame for a window of width x height (a new size gets a new buffer and a
-    // new set-up first), puts it at the next refresh, and the frame-rate text over it.
-    // False when a buffer of that size cannot be had.
-    bool Show(int width, int height);
+    // new set-up first). False when a buffer of that size cannot be had.
+    bool Draw(int width, int height);
+    // Puts the frame drawn last on the window, and the frame-rate text of a frame shown at
+    // `shownNs` (a monotonic time) over it. False when the put cannot be done for want of
+    // memory.
+    bool Put(int64_t shownNs);
 
 private:
     bool Resize(int width, int height);
-    void DrawRate(int height);
+    void DrawRate(int height, int64_t shownNs);
 
     Display* m_pDisplay;
     Window m_window;
     SaverSettings m_settings;
-    // Before the buffer: its pixels may live in the surface's blocks.
+    // Before the engine: the buffer it draws in is the surface's.
     HackSurface m_surface;
     bool m_bUsable = false;
     int32_t m_nBufferDepth = 0;
     GC m_gc = nullptr;
-    std::unique_ptr<FrameBuffer> m_pBuffer;
+    FrameBuffer* m_pBuffer = nullptr;
     std::unique_ptr<PlasmaEngine> m_pEngine;
-    FramePacer m_pacer;
-    MonotonicClock m_clock;
-    // When the frame-rate text shows, as in the Wayland painter.
+    // When the frame-rate text shows, as in the portable painter.
     FrameRateLabel m_rate;
     int m_nFontAscent = 0;
 };

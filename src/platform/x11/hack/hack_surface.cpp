@@ -4,6 +4,8 @@
 #include <X11/extensions/XShm.h>
 
 #include <bit>
+#include <cstring>
+#include <new>
 
 #include "platform/common/dib_format.h"
 
@@ -11,35 +13,7 @@ namespace vt::hack {
 
 namespace {
 
-// The display services of a program that draws through no GDI call: only the frame blocks.
-// Every other call is one the display mode never makes, and answers as a failure would.
-class FrameMemoryServices final : public DisplayServices {
-public:
-    explicit FrameMemoryServices(X11FrameBlocks& blocks) : m_blocks(blocks) {}
-    void* AllocFrameBlock(size_t bytes) override { return m_blocks.Alloc(bytes); }
-    void FreeFrameBlock(void* block) override { m_blocks.Free(block); }
-
-    HDC CreateDCA(const char*, const char*, const char*, const void*) override { return nullptr; }
-    int GetDeviceCaps(HDC, int) override { return 0; }
-    COLORREF GetNearestColor(HDC, COLORREF colour) override { return colour; }
-    BOOL DeleteDC(HDC) override { return FALSE; }
-    HDC CreateCompatibleDC(HDC) override { return nullptr; }
-    HBITMAP CreateDIBSection(HDC, const BITMAPINFO*, UINT, void**, void*, DWORD) override { return nullptr; }
-    HBITMAP SelectObject(HDC, HBITMAP) override { return nullptr; }
-    BOOL DeleteObject(HBITMAP) override { return FALSE; }
-    BOOL BitBlt(HDC, int, int, int, int, HDC, int, int, DWORD) override { return FALSE; }
-    int StretchDIBits(HDC, int, int, int, int, int, int, int, int, const void*, const BITMAPINFO*, UINT,
-                      DWORD) override {
-        return 0;
-    }
-    LONG ChangeDisplaySettingsA(DEVMODEA*, DWORD) override { return DISP_CHANGE_FAILED; }
-    COLORREF SetTextColor(HDC, COLORREF) override { return 0; }
-    int SetBkMode(HDC, int) override { return 0; }
-    BOOL TextOutA(HDC, int, int, const char*, int) override { return FALSE; }
-
-private:
-    X11FrameBlocks& m_blocks;
-};
+constexpr size_t PIXEL_ALIGNMENT = 64;
 
 bool HasSharedMemory(Display* display) { return XShmQueryExtension(display) == True; }
 
@@ -65,7 +39,6 @@ HackSurface::HackSurface(Display* display, Window window, Visual* visual, int de
     : m_pDisplay(display),
       m_window(window),
       m_blocks(display, visual, depth, HasSharedMemory(display)),
-      m_pMemory(std::make_unique<FrameMemoryServices>(m_blocks)),
       m_image(display, visual, depth, HasSharedMemory(display)) {
     const int screen = DefaultScreen(display);
     if (visual == DefaultVisual(display, screen)) {
@@ -83,7 +56,40 @@ HackSurface::HackSurface(Display* display, Window window, Visual* visual, int de
         m_alphaBits = ~(m_layout.redMask | m_layout.greenMask | m_layout.blueMask);
 }
 
-HackSurface::~HackSurface() = default;
+HackSurface::~HackSurface() { ReleasePixels(); }
+
+void HackSurface::HeapFree::operator()(uint8_t* pixels) const {
+    ::operator delete(pixels, std::align_val_t{PIXEL_ALIGNMENT});
+}
+
+void HackSurface::ReleasePixels() {
+    m_pFrame.reset();
+    m_pHeapPixels.reset();
+    if (m_pSharedPixels) m_blocks.Free(m_pSharedPixels);
+    m_pSharedPixels = nullptr;
+}
+
+FrameBuffer* HackSurface::NewFrame(int width, int height, int32_t depth) {
+    ReleasePixels();
+    const size_t bytes = FrameBuffer::BlockBytes(width, height, depth);
+    uint8_t* pixels = static_cast<uint8_t*>(m_blocks.Alloc(bytes));
+    if (pixels) {
+        m_pSharedPixels = pixels;
+    } else {
+        // Aligned as the frame buffers' own blocks are, so that rows start on a vector boundary.
+        pixels = static_cast<uint8_t*>(::operator new(bytes, std::align_val_t{PIXEL_ALIGNMENT}, std::nothrow));
+        if (!pixels) return nullptr;
+        std::memset(pixels, 0, bytes);
+        m_pHeapPixels.reset(pixels);
+    }
+    try {
+        m_pFrame = std::make_unique<FrameBuffer>(width, height, depth, pixels);
+    } catch (const std::bad_alloc&) {
+        ReleasePixels();
+        return nullptr;
+    }
+    return m_pFrame.get();
+}
 
 bool HackSurface::PrepareFor(const PixelLayout& bufferLayout) {
     if (m_layout == LAYOUT_PALETTE8)

@@ -22,7 +22,6 @@
 #include <optional>
 
 #include "display/frame_buffer.h"
-#include "platform/display_services.h"
 #include "platform/x11/x11_colour_map.h"
 #include "platform/x11/x11_convert.h"
 #include "platform/x11/x11_frame_blocks.h"
@@ -49,9 +48,10 @@ public:
     // The window pixel of a colour given as 0x00RRGGBB (the frame-rate text's white).
     unsigned long PixelOfRgb(uint32_t rgb) const;
 
-    // Display services that give frame buffers their pixels in the shared blocks: install them
-    // (PlatformScope) while a FrameBuffer is made. They answer nothing else.
-    DisplayServices& FrameMemory() { return *m_pMemory; }
+    // The frame the frames are drawn in, width x height at `depth`, in place of the one
+    // before: its pixels in a block the server reads as it lies (ordinary memory where the
+    // server gives none), cleared. Null when there is no memory for it.
+    FrameBuffer* NewFrame(int width, int height, int32_t depth);
     // Puts the whole frame on the window at (0, 0) and returns once the server has read it.
     bool Put(FrameBuffer& frame, GC gc);
     // Frames that went out as they lay in their block (for tests and the benchmark's log).
@@ -61,6 +61,8 @@ private:
     // Makes the converting way's image big enough for frames of width x height.
     bool Ensure(int width, int height);
     bool PutDirect(const FrameBuffer& frame, GC gc);
+    // The frame and its pixels go.
+    void ReleasePixels();
 
     Display* m_pDisplay;
     Window m_window;
@@ -69,7 +71,14 @@ private:
     bool m_bSwapBytes = false;
     uint32_t m_alphaBits = 0;  // bits of a 32-bit pixel outside the colour masks
     X11FrameBlocks m_blocks;
-    std::unique_ptr<DisplayServices> m_pMemory;
+    // The frame's pixels: a block of m_blocks, or else of the heap. After the blocks, so
+    // that the frame goes before them.
+    struct HeapFree {
+        void operator()(uint8_t* pixels) const;
+    };
+    void* m_pSharedPixels = nullptr;
+    std::unique_ptr<uint8_t, HeapFree> m_pHeapPixels;
+    std::unique_ptr<FrameBuffer> m_pFrame;
     X11ScreenImage m_image;
     PixelConverter m_converter;
     long m_nDirectPuts = 0;

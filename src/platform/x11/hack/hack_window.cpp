@@ -67,6 +67,8 @@ bool HackWindow::Open(const HackOptions& options, const char* screensaverWindow,
     case Target::Background:  // the desktop's background on X is the root too
     case Target::Root:
         return Adopt(daemonWindow ? daemonWindow : DefaultRootWindow(m_pDisplay), error);
+    case Target::FullScreen:  // a window of our own over the screen: hack_cover.h, not this one
+        return error = "--full-screen draws in no window of this kind", false;
     case Target::Default:
         break;
     }

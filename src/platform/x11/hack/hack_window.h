@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/x11/hack/hack_options.h"
+#include "app/hack_options.h"
 
 namespace vt::hack {
 

@@ -18,7 +18,7 @@ struct Setting {
     size_t end;         // after its last newline (or the end of the text)
     std::string key;    // as written, without the spaces around it
     size_t valueBegin;  // after the ':'
-    size_t valueEnd;    // before its last newline
+    size_t valueEnd;    // before its last line ending ("\n" or "\r\n")
 };
 
 // One entry of the programs list.
@@ -42,6 +42,31 @@ std::string Bare(const std::string& key) {
     return at == std::string::npos ? key : key.substr(at + 1);
 }
 
+// Where a line's text ends: before its newline at `end`, and before the '\r' of a CRLF ending.
+size_t TextEnd(const std::string& text, size_t begin, size_t end) {
+    return end < text.size() && end > begin && text[end - 1] == '\r' ? end - 1 : end;
+}
+
+// The line ending to write at `at`: the one of the line `at` is in, or for a last line without
+// one the file's last; a file of one line gets "\n". A CRLF file stays CRLF in every line.
+std::string LineEndingAt(const std::string& text, size_t at) {
+    size_t newline = text.find('\n', std::min(at, text.size()));
+    if (newline == std::string::npos) newline = text.rfind('\n');
+    if (newline == std::string::npos) return "\n";
+    return newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+// `text` with every "\n" that is not part of a "\r\n" written as `ending`.
+std::string WithEndings(const std::string& text, const std::string& ending) {
+    if (ending == "\n") return text;
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += ending;
+        else out += text[i];
+    }
+    return out;
+}
+
 // Whether the line before `end` ends in a backslash that joins the next line to it (an odd
 // run of them: "\\" is a backslash itself).
 bool GoesOn(const std::string& text, size_t begin, size_t end) {
@@ -61,10 +86,10 @@ bool ReadSettings(const std::string& text, bool strict, std::vector<Setting>& ou
     while (pos < text.size()) {
         const int firstLine = line;
         size_t end = std::min(text.find('\n', pos), text.size());
-        const std::string_view first(text.data() + pos, end - pos);
+        const std::string_view first(text.data() + pos, TextEnd(text, pos, end) - pos);
         const size_t lead = first.find_first_not_of(SPACE);
         if (lead != std::string_view::npos && first[lead] != '#' && first[lead] != '!') {
-            while (GoesOn(text, pos, end)) {
+            while (GoesOn(text, pos, TextEnd(text, pos, end))) {
                 if (end == text.size()) {
                     if (strict) return error = "its last line goes on past the end of the file", false;
                     break;
@@ -72,13 +97,14 @@ bool ReadSettings(const std::string& text, bool strict, std::vector<Setting>& ou
                 end = std::min(text.find('\n', end + 1), text.size());
                 ++line;
             }
-            const std::string_view logical(text.data() + pos, end - pos);
+            const size_t textEnd = TextEnd(text, pos, end);
+            const std::string_view logical(text.data() + pos, textEnd - pos);
             const size_t colon = logical.find(':');
             const std::string key = colon == std::string_view::npos ? "" : Trimmed(logical.substr(0, colon));
             if (key.empty() || key.find_first_of(" \t") != std::string::npos) {
                 if (strict) return error = "line " + std::to_string(firstLine) + " is neither a setting nor a comment", false;
             } else {
-                out.push_back({std::min(end + 1, text.size()), key, pos + colon + 1, end});
+                out.push_back({std::min(end + 1, text.size()), key, pos + colon + 1, textEnd});
             }
         }
         pos = std::min(end + 1, text.size());
@@ -113,6 +139,8 @@ std::vector<Entry> ReadEntries(const std::string& text, size_t begin, size_t end
         if (text[i] == '\\' && i + 1 < end && text[i + 1] == 'n') {
             close(i + 2, true);
             i += 2;
+        } else if (text[i] == '\\' && i + 2 < end && text[i + 1] == '\r' && text[i + 2] == '\n') {
+            i += 3;  // a line join of a CRLF file
         } else if (text[i] == '\\' && i + 1 < end) {
             if (text[i + 1] != '\n') clean += text.substr(i, 2);  // a line join is nothing
             i += 2;
@@ -162,19 +190,22 @@ std::string Applied(const std::string& text, std::vector<Edit> edits) {
     return out;
 }
 
-// The edit that puts the entry after the list's last one.
-Edit Insertion(const std::vector<Entry>& entries, size_t valueEnd) {
-    if (entries.empty()) return {valueEnd, valueEnd, "\\\n" + ENTRY_LINE + "\\n"};
+// The edit that puts the entry after the list's last one, its line ended as `ending`.
+Edit Insertion(const std::vector<Entry>& entries, size_t valueEnd, const std::string& ending) {
+    const std::string line = "\\" + ending + ENTRY_LINE + "\\n";
+    if (entries.empty()) return {valueEnd, valueEnd, line};
     const Entry& last = entries.back();
-    if (last.separated) return {last.end, last.end, "\\\n" + ENTRY_LINE + "\\n"};
-    return {valueEnd, valueEnd, "\\n\\\n" + ENTRY_LINE + "\\n"};
+    if (last.separated) return {last.end, last.end, line};
+    return {valueEnd, valueEnd, "\\n" + line};
 }
 
-// Appends at the end of the file, after a newline it may lack.
+// Appends a line (without its ending) at the end of the file, after a line ending it may lack;
+// both ended as the file's lines are.
 void Append(const std::string& text, std::vector<Edit>& edits, const std::string& line) {
+    const std::string ending = LineEndingAt(text, text.size());
     const bool needsNewline = !text.empty() && text.back() != '\n' &&
                               std::none_of(edits.begin(), edits.end(), [&](const Edit& e) { return e.begin == text.size(); });
-    edits.push_back({text.size(), text.size(), (needsNewline ? "\n" : "") + line});
+    edits.push_back({text.size(), text.size(), (needsNewline ? ending : "") + line + ending});
 }
 
 // A setting's value without the blanks around it; empty for none.
@@ -187,7 +218,7 @@ std::string ValueOf(const std::string& text, const Setting* s) {
 void SetValue(const std::string& text, const Setting* s, const char* name, const std::string& value,
               std::vector<Edit>& edits) {
     if (s == nullptr) {
-        Append(text, edits, std::string(name) + ":" + (std::string_view(name).size() < 7 ? "\t\t" : "\t") + value + "\n");
+        Append(text, edits, std::string(name) + ":" + (std::string_view(name).size() < 7 ? "\t\t" : "\t") + value);
         return;
     }
     if (ValueOf(text, s) == value) return;
@@ -222,7 +253,7 @@ bool AddToXScreenSaverList(const std::optional<std::string>& userText, const std
             if (NamesUs(entries[i].clean)) index = static_cast<int>(i);
         if (index < 0) {
             index = static_cast<int>(entries.size());
-            edits.push_back(Insertion(entries, f.programs->valueEnd));
+            edits.push_back(Insertion(entries, f.programs->valueEnd, LineEndingAt(text, f.programs->valueEnd)));
         }
     } else {
         // The daemon's own list, as it is written there, with the entry after it.
@@ -232,12 +263,13 @@ bool AddToXScreenSaverList(const std::optional<std::string>& userText, const std
         const Setting* list = nullptr;
         for (const Setting& s : defaults)
             if (!list && Bare(s.key) == "programs") list = &s;
+        const std::string ending = LineEndingAt(text, text.size());
         std::string value;
-        if (list) value = defaultsText.substr(list->valueBegin, list->valueEnd - list->valueBegin);
+        if (list) value = WithEndings(defaultsText.substr(list->valueBegin, list->valueEnd - list->valueBegin), ending);
         const std::vector<Entry> entries = ReadEntries(value, 0, value.size());
         index = static_cast<int>(entries.size());
-        value = Applied(value, {Insertion(entries, value.size())});
-        Append(text, edits, "programs:" + value + "\n");
+        value = Applied(value, {Insertion(entries, value.size(), ending)});
+        Append(text, edits, "programs:" + value);
     }
     if (only) {
         SetValue(text, f.mode, "mode", "one", edits);

@@ -13,7 +13,8 @@
 //
 // Implements: settings over several lines, comments, keys with a program or class before them
 //   ("*programs"), entries with a visual, a name or a leading '-', the entry by path, an
-//   entry without its "\n" at the end of the list, a file without its last newline.
+//   entry without its "\n" at the end of the list, a file without its last newline, a file
+//   with CRLF line endings (every line written ends as the file's lines end).
 // Lacks: Xrm's "#include" lines, which are passed over as comments (the settings program never
 //   writes one).
 #pragma once

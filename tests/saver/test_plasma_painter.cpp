@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/hack/hack_painter.h"
+#include "saver/plasma_painter.h"
 #include "settings/saver_settings.h"
 
-namespace vt::hack {
+namespace vt {
 namespace {
 
 // A pixel no plasma frame holds (its fourth byte is never set): what a buffer starts with, so
@@ -27,11 +27,11 @@ size_t Undrawn(const std::vector<uint32_t>& buffer) {
 // the compositor's callbacks come: after a few frames no buffer holds an undrawn pixel. Low
 // quality draws half the rows a frame, so each buffer needs the other half from the frame
 // before it, and each painter must alternate its halves whatever the other one does.
-TEST(HackPainter, EveryBufferWhollyDrawnAsTheyTakeTurns) {
+TEST(PlasmaPainter, EveryBufferWhollyDrawnAsTheyTakeTurns) {
     for (const int32_t flags : {0, SETTINGS_LOW_QUALITY, SETTINGS_LOW_QUALITY | SETTINGS_DOUBLE_IMAGE}) {
         SaverSettings settings = DEFAULT_SETTINGS;
         settings.flags = flags;
-        HackPainter a(W, H, settings, false), b(W, H, settings, false);
+        PlasmaPainter a(W, H, settings, false), b(W, H, settings, false);
         std::vector<uint32_t> buffers[2][2];
         for (auto& pair : buffers)
             for (auto& buffer : pair) buffer.assign(W * H, UNDRAWN);
@@ -98,4 +98,4 @@ TEST(DrawRateText, WhiteGlyphsInsideThePictureOnly) {
 }
 
 }  // namespace
-}  // namespace vt::hack
+}  // namespace vt

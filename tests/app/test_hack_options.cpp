@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/hack/hack_options.h"
+#include "app/hack_options.h"
 
 namespace vt::hack {
 namespace {
@@ -248,15 +248,16 @@ TEST(HackTarget, RootWithWindowIdOnlyWhenBothNameOneWindow) {
 }
 
 // --help names every option, each slider with the position the dialog shows for the default
-// settings, in lines that fit a terminal.
+// settings, in lines that fit a terminal. (The texts looked for start as strings: GCC 12 warns
+// of an overlapping copy, falsely, where a literal is put before a temporary string.)
 TEST(HackOptions, HelpListsEveryOptionWithinEightyColumns) {
     const std::string usage = UsageText();
     for (const SliderOption& s : SliderOptions()) {
-        EXPECT_NE(usage.find("-" + std::string(s.name) + " N"), std::string::npos) << s.name;
+        EXPECT_NE(usage.find(std::string("-") + s.name + " N"), std::string::npos) << s.name;
         EXPECT_NE(usage.find("default " + std::to_string(s.DefaultPosition()) + ")"), std::string::npos);
     }
     for (const SwitchOption& s : SwitchOptions())
-        EXPECT_NE(usage.find("-" + std::string(s.name) + ", -no-" + s.name), std::string::npos) << s.name;
+        EXPECT_NE(usage.find(std::string("-") + s.name + ", -no-" + s.name), std::string::npos) << s.name;
     for (const char* other : {"-root", "--background", "-window-id ID", "-fps", "--help", "--version", "--full-screen",
                               "--idle SECONDS", "--verbose", "--add-to-autostart SECONDS", "--remove-from-autostart"})
         EXPECT_NE(usage.find(other), std::string::npos) << other;

@@ -1,4 +1,4 @@
-#include "platform/x11/hack/autostart_file.h"
+#include "app/autostart_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/replacing_file.h"
+#include "platform/xdg_folders.h"
 
 namespace vt::hack {
 
@@ -56,11 +57,10 @@ bool MakeFolder(const std::string& folder) {
 }  // namespace
 
 std::string AutostartFolder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') return std::string(config) + "/autostart";
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::string(home) + "/.config/autostart";
-    return {};
+    // Beside our own folder in the same base, found by the same rules.
+    const std::string ours = XdgFolderPath("XDG_CONFIG_HOME", "/.config");
+    if (ours.empty()) return {};
+    return ours.substr(0, ours.rfind('/')) + "/autostart";
 }
 
 std::string AutostartEntryText(const std::string& program, unsigned seconds, std::string& why) {

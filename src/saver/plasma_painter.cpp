@@ -1,11 +1,12 @@
-// The frames of velvettide in memory it is given (what they do and lack: hack_painter.h).
-#include "platform/x11/hack/hack_painter.h"
+// The display mode's frames in memory it is given (what they do and lack: plasma_painter.h).
+#include "saver/plasma_painter.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "render/tick_source.h"
 
-namespace vt::hack {
+namespace vt {
 
 namespace {
 
@@ -52,13 +53,13 @@ void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const s
     }
 }
 
-HackPainter::HackPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate)
+PlasmaPainter::PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate)
     : m_settings(settings), m_frame(width, height, nullptr), m_rate(alwaysShowRate), m_bParity(g_bFrameParity) {
     SteadyTickSource clock;
     m_engine.Setup(&m_frame, &m_settings, clock);
 }
 
-void HackPainter::Paint(uint32_t* pixels, const uint32_t* previous) {
+void PlasmaPainter::Paint(uint32_t* pixels, const uint32_t* previous) {
     m_frame.m_pBits = reinterpret_cast<uint8_t*>(pixels);
     const bool lowQuality = (m_settings.flags & SETTINGS_LOW_QUALITY) != 0;
     // Half the rows are drawn: the other half is the last frame's, which may lie in the
@@ -73,8 +74,12 @@ void HackPainter::Paint(uint32_t* pixels, const uint32_t* previous) {
     m_engine.DrawFrame();
     m_bParity = g_bFrameParity;
     // Where the X11 frames put the text: 30 pixels above the bottom, 10 from the left.
-    const std::string& rate = m_rate.OnFrame(m_clock.NowNs());
+    // The steady clock is CLOCK_MONOTONIC where there is one: the X11 frames' time.
+    const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    const std::string& rate = m_rate.OnFrame(now);
     if (!rate.empty()) DrawRateText(pixels, m_frame.m_nWidth, m_frame.m_nHeight, 10, m_frame.m_nHeight - 30, rate);
 }
 
-}  // namespace vt::hack
+}  // namespace vt

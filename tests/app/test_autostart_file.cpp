@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/x11/hack/autostart_file.h"
+#include "app/autostart_file.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -123,7 +123,7 @@ TEST(AutostartFolder, XdgConfigHomeThenHome) {
         {"relative", "/home/u", "/home/u/.config/autostart"},
         {"", "/home/u", "/home/u/.config/autostart"},
         {std::nullopt, "/home/u", "/home/u/.config/autostart"},
-        {std::nullopt, std::nullopt, ""},
+        {"/cfg", std::nullopt, "/cfg/autostart"},
     };
     for (const Case& c : cases) {
         vt::test::ScopedEnv config("XDG_CONFIG_HOME", c.config), home("HOME", c.home);

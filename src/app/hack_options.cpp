@@ -1,4 +1,4 @@
-#include "platform/x11/hack/hack_options.h"
+#include "app/hack_options.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,7 +1,8 @@
-// The frames of velvettide drawn into memory it is given (a Wayland compositor's shared
+// The display mode's frames drawn into memory a backend gives (a Wayland compositor's shared
 // buffers): the plasma engine on a 32-bit frame buffer over that memory, so a frame is drawn
-// where it is shown, and the frame-rate text on top as the X11 frames show it. No X, no
-// Wayland: the caller owns the memory and the pacing.
+// where it is shown, and the frame-rate text on top where the X11 frames show it. It knows no
+// desktop, so any backend that hands out 32-bit memory can drive it; the caller owns the
+// memory and the pacing.
 //
 //   implements: one engine set-up per painter (a new size is a new painter); low quality
 //               (half the rows a frame) over buffers that take turns: the other half comes
@@ -15,21 +16,20 @@
 #include <string>
 
 #include "display/frame_buffer.h"
-#include "platform/x11/x11_monotonic_clock.h"
 #include "render/plasma_engine.h"
 #include "saver/frame_rate.h"
 #include "settings/saver_settings.h"
 
-namespace vt::hack {
+namespace vt {
 
 // Writes `text` (digits, '.', ' ', 'F', 'P', 'S'; others as blanks) in white into a 32-bit
 // picture, its top left corner at (x, y), clipped to the picture. Each glyph is 10x14
 // pixels, 12 apart.
 void DrawRateText(uint32_t* pixels, int width, int height, int x, int y, const std::string& text);
 
-class HackPainter {
+class PlasmaPainter {
 public:
-    HackPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate);
+    PlasmaPainter(int width, int height, const SaverSettings& settings, bool alwaysShowRate);
     // The next frame into `pixels` (width x height, rows width x 4 bytes apart); `previous`
     // holds this painter's last frame, or is null (or `pixels` itself) when there is none
     // elsewhere.
@@ -40,11 +40,10 @@ private:
     FrameBuffer m_frame;
     PlasmaEngine m_engine;
     FrameRateLabel m_rate;
-    MonotonicClock m_clock;
     // Which half of the rows this painter's last low-quality frame drew (its own: with one
     // painter per output, the process's parity alone would give one output the same half
     // every time).
     bool m_bParity;
 };
 
-}  // namespace vt::hack
+}  // namespace vt

@@ -1,7 +1,8 @@
 // `velvettide --add-to-autostart SECONDS` and `--remove-from-autostart`: the XDG autostart
 // entry (read at login by GNOME, KDE, XFCE and others) that starts the idle watcher. The
 // entry is one file of our own in the autostart folder, replaced whole or not at all through
-// a ReplacingFile; nothing else in the folder is read or touched.
+// a ReplacingFile; nothing else in the folder is read or touched. POSIX only (the Windows
+// program starts from the system's screen-saver setting).
 #pragma once
 
 #include <string>
@@ -11,8 +12,8 @@ namespace vt::hack {
 // The entry's name in the folder.
 inline constexpr const char* AUTOSTART_FILE_NAME = "velvettide-idle.desktop";
 
-// $XDG_CONFIG_HOME/autostart (an absolute XDG_CONFIG_HOME), else $HOME/.config/autostart;
-// empty when there is neither.
+// $XDG_CONFIG_HOME/autostart (an absolute XDG_CONFIG_HOME), else ~/.config/autostart (the
+// home as xdg_folders.h finds it); empty when there is no home.
 std::string AutostartFolder();
 
 // The entry's text for `program` (an absolute path) watching for `seconds`; empty, with why,

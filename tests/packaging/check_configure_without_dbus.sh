@@ -10,6 +10,8 @@ cmake=$1 source=$2
     >"$dir/configure.log" 2>&1 || { cat "$dir/configure.log"; echo "FAIL: configure"; exit 1; }
 grep -q "/velvettide.dir/all:" "$dir/CMakeFiles/Makefile2" || fail "no target velvettide"
 grep -q "vt_dbus\|dbus_tests" "$dir/CMakeFiles/Makefile2" && fail "a D-Bus target is configured"
-grep -rqs "systemd" "$dir/tools/CMakeFiles/velvettide.dir/link.txt" && fail "velvettide links libsystemd"
+link="$dir/tools/CMakeFiles/velvettide.dir/link.txt"
+[ -f "$link" ] || fail "no link line of velvettide"
+grep -qs "systemd" "$link" && fail "velvettide links libsystemd"
 
 finish "configuration without D-Bus passed"

@@ -1,11 +1,13 @@
 #include "dbus/private_bus.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 
 namespace vt::test {
@@ -28,6 +30,17 @@ constexpr const char* kConfig = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//D
 )";
 
 }  // namespace
+
+bool PollUntil(int fd, const std::function<bool()>& done, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        struct pollfd ready = {fd, POLLIN, 0};
+        poll(&ready, 1, int(left.count()));
+    }
+}
 
 Child::Child(const std::vector<std::string>& argv, const std::string& busAddress) {
     int out[2];

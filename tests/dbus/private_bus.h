@@ -7,9 +7,13 @@
 
 #include <systemd/sd-bus.h>
 
+#include <functional>
 #include <string>
 
 namespace vt::test {
+
+// Calls `done` until it holds, waiting on `fd` between calls; false after `timeoutMs`.
+bool PollUntil(int fd, const std::function<bool()>& done, int timeoutMs);
 
 // A child process with its stdout read up to its first line ("ready", the bus's address).
 class Child {

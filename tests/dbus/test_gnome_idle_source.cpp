@@ -8,7 +8,6 @@
 
 #include <poll.h>
 
-#include <chrono>
 #include <map>
 
 namespace vt::test {
@@ -17,17 +16,11 @@ namespace {
 using Event = IdleSource::Event;
 constexpr int kTimeoutMs = 20000;
 
-// Polls the source's descriptor until Dispatch tells something (or the time-out: None).
+// Dispatches until the source tells something (or the time-out: None).
 Event NextEvent(IdleSource& source, int timeoutMs = kTimeoutMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        Event event = source.Dispatch();
-        if (event != Event::None) return event;
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-        if (left <= 0) return Event::None;
-        struct pollfd fd = {source.Fd(), POLLIN, 0};
-        poll(&fd, 1, left);
-    }
+    Event event = Event::None;
+    PollUntil(source.Fd(), [&] { return (event = source.Dispatch()) != Event::None; }, timeoutMs);
+    return event;
 }
 
 class GnomeIdleSourceTest : public ::testing::Test {

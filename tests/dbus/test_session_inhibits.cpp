@@ -18,15 +18,10 @@ using Sources = std::vector<std::unique_ptr<InhibitSource>>;
 
 // Dispatches `source` until IsInhibited() is `wanted`; false after the time-out.
 bool WaitInhibited(InhibitSource& source, bool wanted, int timeoutMs = 20000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
+    return PollUntil(source.Fd(), [&] {
         source.Dispatch();
-        if (source.IsInhibited() == wanted) return true;
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
-        if (left <= 0) return false;
-        struct pollfd fd = {source.Fd(), POLLIN, 0};
-        poll(&fd, 1, left);
-    }
+        return source.IsInhibited() == wanted;
+    }, timeoutMs);
 }
 
 // Runs a player's call on another thread while `service` answers it here (the service is the

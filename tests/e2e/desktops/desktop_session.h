@@ -11,6 +11,7 @@
 #pragma once
 
 #include "harness.h"
+#include "screen_picture.h"
 
 #include <systemd/sd-bus.h>
 
@@ -71,6 +72,9 @@ private:
     Process m_runSession;
     sd_bus* m_bus = nullptr;
 };
+
+// A width x height picture of 0x00RRGGBB pixels, all black: what a compositor's picture is read into.
+ScreenPicture RgbPicture(int width, int height);
 
 // Helpers for a test's own calls on the session bus.
 namespace bus {

@@ -99,14 +99,7 @@ std::optional<ScreenPicture> KwinSession::Capture() {
     if (!width || !height || stride < width * 4 || bytes.size() < size_t(stride) * height ||
         (format != 4 && format != 5 && format != 6))
         return std::nullopt;
-    ScreenPicture picture;
-    picture.width = int(width);
-    picture.height = int(height);
-    picture.depth = 24;
-    picture.red = ColourField::FromMask(0xff0000);
-    picture.green = ColourField::FromMask(0x00ff00);
-    picture.blue = ColourField::FromMask(0x0000ff);
-    picture.raw.resize(size_t(width) * height);
+    ScreenPicture picture = RgbPicture(int(width), int(height));
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             uint32_t word;

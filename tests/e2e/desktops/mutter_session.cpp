@@ -137,14 +137,7 @@ std::optional<ScreenPicture> MutterSession::Capture() {
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t size = size_t(m_width) * m_height * 3;
     if (bytes.size() != size) return std::nullopt;
-    ScreenPicture picture;
-    picture.width = m_width;
-    picture.height = m_height;
-    picture.depth = 24;
-    picture.red = ColourField::FromMask(0xff0000);
-    picture.green = ColourField::FromMask(0x00ff00);
-    picture.blue = ColourField::FromMask(0x0000ff);
-    picture.raw.resize(size_t(m_width) * m_height);
+    ScreenPicture picture = RgbPicture(m_width, m_height);
     for (size_t i = 0; i < picture.raw.size(); ++i)
         picture.raw[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
     return picture;

@@ -17,7 +17,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = "velvet-tide" ] || fail "package name $(field Package)"
 depends=$(field Depends)
 echo "Depends: $depends"
-for lib in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libfltk1.3 libpng16-16; do
+for lib in libc6 libstdc++6 libx11-6 libxext6 libxrandr2 libxss1 libfltk1.3 libpng16-16; do
     echo "$depends" | grep -q "\\b$lib\\b" || fail "Depends lacks $lib"
 done
 # The Wayland backend's libraries, when it is built.

@@ -150,6 +150,26 @@ TEST_F(SessionInhibitsTest, ScreenSaverCookiesAreTheHolders) {
     EXPECT_TRUE(WaitInhibited(*service, false));
 }
 
+TEST_F(SessionInhibitsTest, ScreenSaverHolderGoneFirstHoldsNothing) {
+    Sources sources = dbus::OpenSessionInhibits();
+    InhibitSource* service = Find(sources, "org.freedesktop.ScreenSaver");
+    ASSERT_NE(service, nullptr);
+    // A player that asks and leaves the bus before the service reads its call.
+    sd_bus* player = m_bus.Connect();
+    ASSERT_NE(player, nullptr);
+    sd_bus_message* call = nullptr;
+    ASSERT_GE(sd_bus_message_new_method_call(player, &call, "org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                             "org.freedesktop.ScreenSaver", "Inhibit"),
+              0);
+    ASSERT_GE(sd_bus_message_append(call, "ss", "player", "video"), 0);
+    ASSERT_GE(sd_bus_send(player, call, nullptr), 0);
+    sd_bus_message_unref(call);
+    sd_bus_flush_close_unref(player);
+    // Its call is answered, and its inhibit let go once the service sees it gone.
+    EXPECT_TRUE(WaitInhibited(*service, false));
+    EXPECT_FALSE(WaitInhibited(*service, true, 300));
+}
+
 TEST_F(SessionInhibitsTest, OnlyWhatTheBusOffers) {
     Sources first = dbus::OpenSessionInhibits();
     EXPECT_EQ(first.size(), 2u);

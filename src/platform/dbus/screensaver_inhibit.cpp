@@ -13,6 +13,7 @@
 #include "platform/dbus/bus_connection.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,22 @@ constexpr const char* kServiceName = "org.freedesktop.ScreenSaver";
 constexpr const char* kInterface = "org.freedesktop.ScreenSaver";
 constexpr const char* kPaths[] = {"/org/freedesktop/ScreenSaver", "/ScreenSaver"};
 
+struct ScreenSaverState;
+
+// A holder of cookies: the watch on its leaving, and the question whether it is still there
+// (it may have left before the watch was in place).
+struct Holder {
+    ScreenSaverState* state = nullptr;
+    std::string name;
+    SlotPtr leaving, stillThere;
+};
+
 struct ScreenSaverState {
     BusPtr bus;
     std::vector<SlotPtr> objects;
-    std::map<uint32_t, std::string> cookies;   // cookie -> the unique name that holds it
-    std::map<std::string, SlotPtr> holders;    // a watch on each holder's leaving
-    std::vector<std::string> left;             // holders gone since the last Dispatch
+    std::map<uint32_t, std::string> cookies;                 // cookie -> the unique name that holds it
+    std::map<std::string, std::unique_ptr<Holder>> holders;  // by unique name
+    std::vector<std::string> left;                           // holders gone since the last Dispatch
     uint32_t lastCookie = 0;
 };
 
@@ -43,6 +54,14 @@ int OnHolderLeft(sd_bus_message* signal, void* data, sd_bus_error*) {
     return 0;
 }
 
+// The bus's answer to GetNameOwner, asked after the watch on the holder's leaving: the bus
+// handles both in order, so an error here means the holder left before the watch was there.
+int OnOwnerAnswer(sd_bus_message* reply, void* data, sd_bus_error*) {
+    Holder& holder = *static_cast<Holder*>(data);
+    if (sd_bus_message_is_method_error(reply, nullptr)) holder.state->left.push_back(holder.name);
+    return 0;
+}
+
 int OnInhibit(sd_bus_message* call, void* data, sd_bus_error* error) {
     ScreenSaverState& s = StateOf(data);
     const char *application = nullptr, *reason = nullptr;
@@ -51,10 +70,19 @@ int OnInhibit(sd_bus_message* call, void* data, sd_bus_error* error) {
     const char* sender = sd_bus_message_get_sender(call);
     if (!sender) return sd_bus_error_set(error, SD_BUS_ERROR_ACCESS_DENIED, "no sender");
     if (!s.holders.count(sender)) {
-        // Asked of the bus without waiting for its answer: a method handler must not block.
-        SlotPtr watch = WatchNameOwner(s.bus.get(), sender, OnHolderLeft, &s, true);
-        if (!watch) return sd_bus_error_set(error, SD_BUS_ERROR_NO_MEMORY, "no watch on the caller");
-        s.holders.emplace(sender, std::move(watch));
+        // Asked of the bus without waiting for its answers: a method handler must not block.
+        auto holder = std::make_unique<Holder>();
+        holder->state = &s;
+        holder->name = sender;
+        holder->leaving = WatchNameOwner(s.bus.get(), sender, OnHolderLeft, &s, true);
+        sd_bus_slot* asked = nullptr;
+        if (holder->leaving &&
+            sd_bus_call_method_async(s.bus.get(), &asked, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                     "org.freedesktop.DBus", "GetNameOwner", OnOwnerAnswer, holder.get(), "s",
+                                     sender) >= 0)
+            holder->stillThere.reset(asked);
+        if (!holder->stillThere) return sd_bus_error_set(error, SD_BUS_ERROR_NO_MEMORY, "no watch on the caller");
+        s.holders.emplace(sender, std::move(holder));
     }
     do {
         ++s.lastCookie;

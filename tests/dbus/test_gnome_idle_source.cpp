@@ -101,7 +101,7 @@ TEST_F(GnomeIdleSourceTest, CountsFromTheLastInputThenWaitsForInput) {
     EXPECT_NE(WatchOf(false), 0u);
 }
 
-TEST_F(GnomeIdleSourceTest, CountStartsNowWhenTheSessionIsIdleAlready) {
+TEST_F(GnomeIdleSourceTest, CountStartsNowWhenIdleAlready) {
     Test("SetIdletime", "t", 7000);
     auto source = Open();
     ASSERT_NE(source, nullptr);

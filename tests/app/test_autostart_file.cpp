@@ -42,7 +42,7 @@ protected:
     const fs::path m_entry = m_folder / AUTOSTART_FILE_NAME;
 };
 
-TEST_F(AutostartEntry, WrittenValidReplacedRemovedAndTheNeighbourUntouched) {
+TEST_F(AutostartEntry, WrittenValidReplacedRemovedNeighbourKept) {
     const AutostartResult made = AddToAutostart(m_folder.string(), "/usr/bin/velvettide", 600);
     ASSERT_EQ(made.exitCode, 0) << made.message;
     EXPECT_EQ(made.message.find('\n'), std::string::npos);

@@ -124,6 +124,13 @@ bool ProcessEnded(pid_t pid) {
     return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
 }
 
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::istringstream ids(ReadProcText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    std::vector<pid_t> children;
+    for (pid_t child; ids >> child;) children.push_back(child);
+    return children;
+}
+
 bool WaitUntil(const std::function<bool()>& condition, milliseconds timeout, milliseconds interval) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {

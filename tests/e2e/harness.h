@@ -43,6 +43,9 @@ std::string ReadProcText(const std::string& path);
 // Whether the process has ended (gone, or a zombie not yet reaped by whoever adopted it).
 bool ProcessEnded(pid_t pid);
 
+// The ids of `pid`'s child processes, as /proc lists them (the idle watcher's runs).
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
 // A child process. Its environment is the test's own with the given variables replaced.
 class Process {
 public:

@@ -10,31 +10,16 @@
 #include <X11/Xlib.h>
 #include <signal.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "hack_fixture.h"
+#include "idle_checks.h"
 #include "plasma_checks.h"
 
 namespace vt::e2e {
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
-
-std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::istringstream ids(ReadProcText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-    std::vector<pid_t> children;
-    for (pid_t child; ids >> child;) children.push_back(child);
-    return children;
-}
 
 // The watcher as a client of `server`, with `home`'s folders (its runtime folder too, for the
 // session's lock) and no Wayland compositor.
@@ -119,7 +104,7 @@ TEST_F(XIdle, RunsWhenIdleEndsOnInputAndRunsAgain) {
     ExpectAsBefore();
     watcher.Signal(SIGTERM);
     EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_EQ(ReadWhole(m_errors), VerboseLine());
+    EXPECT_EQ(WrittenText(m_errors), VerboseLine());
 }
 
 // What a video player does on X (xdg-screensaver reset, XResetScreenSaver): while it resets
@@ -127,7 +112,7 @@ TEST_F(XIdle, RunsWhenIdleEndsOnInputAndRunsAgain) {
 TEST_F(XIdle, ResetsKeepItAwakeThenSigtermDuringTheRun) {
     const unsigned seconds = 1;
     Process watcher = StartWatcher(*s_server, m_home, seconds, m_errors);
-    ASSERT_TRUE(WaitUntil([&] { return ReadWhole(m_errors) == VerboseLine(); }, kExitTimeout));
+    ASSERT_TRUE(WaitUntil([&] { return WrittenText(m_errors) == VerboseLine(); }, kExitTimeout));
     const auto until = Clock::now() + milliseconds{2000 * seconds + 500};
     while (Clock::now() < until) {
         XResetScreenSaver(s_server->Dpy());
@@ -136,25 +121,17 @@ TEST_F(XIdle, ResetsKeepItAwakeThenSigtermDuringTheRun) {
         std::this_thread::sleep_for(milliseconds{200});
     }
     ExpectPlasmaEverywhere(watcher);
-    const std::vector<pid_t> runs = ChildrenOf(watcher.Pid());
-    ASSERT_EQ(runs.size(), 1u);
-    watcher.Signal(SIGTERM);
-    EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(runs[0]); }, kExitTimeout)) << "the run outlived the watcher";
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsWatcherAndRun(watcher));
     ExpectAsBefore();
-    EXPECT_EQ(ReadWhole(m_errors), VerboseLine());
+    EXPECT_EQ(WrittenText(m_errors), VerboseLine());
 }
 
 TEST_F(XIdle, ASecondWatcherIsRefused) {
     Process first = StartWatcher(*s_server, m_home, 60, m_errors);
-    ASSERT_TRUE(WaitUntil([&] { return ReadWhole(m_errors) == VerboseLine(); }, kExitTimeout));
+    ASSERT_TRUE(WaitUntil([&] { return WrittenText(m_errors) == VerboseLine(); }, kExitTimeout));
     const std::string errors = (m_home.Root() / "second-stderr").string();
     Process second = StartWatcher(*s_server, m_home, 60, errors);
-    EXPECT_EQ(second.WaitExit(kExitTimeout), std::optional<int>(1));
-    EXPECT_EQ(ReadWhole(errors), "velvettide: another idle watcher runs in this session\n");
-    EXPECT_TRUE(first.Running());
-    first.Signal(SIGINT);
-    EXPECT_EQ(first.WaitExit(kExitTimeout), std::optional<int>(0));
+    ExpectSecondWatcherRefused(first, second, errors);
 }
 
 // The X server killed during a run: the watcher ends at once with 0, and so does the run.
@@ -171,7 +148,7 @@ TEST(XIdleEnd, TheWatcherEndsWithTheServer) {
     EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
     EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(runs[0]); }, kExitTimeout));
     // Nothing of the watcher's own (the run may say that it lost the server).
-    const std::string said = ReadWhole(errors);
+    const std::string said = WrittenText(errors);
     EXPECT_TRUE(said == verbose || said == verbose + "velvettide: lost the connection to the X server\n") << said;
 }
 

@@ -63,6 +63,11 @@ pid_t StartRun(const WatchPlan& plan) {
     std::vector<char*> argv;
     for (const std::string& arg : plan.runArgv) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The session's environment, but for a daemon's window: the run covers the screen itself.
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "XSCREENSAVER_WINDOW=", 20) != 0) envp.push_back(*variable);
+    envp.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -75,7 +80,7 @@ pid_t StartRun(const WatchPlan& plan) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    execv(argv[0], argv.data());
+    execve(argv[0], argv.data(), envp.data());
     static const char message[] = "velvettide: cannot start the full-screen run\n";
     ssize_t written = write(STDERR_FILENO, message, sizeof message - 1);
     (void)written;

@@ -14,9 +14,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 
 #include "ext-idle-notify-v1-client-protocol.h"
+#include "platform/idle_events.h"
 #include "platform/wayland/wl_protocols.h"
 #if VT_WL_KDE_IDLE
 #include "kde-idle-client-protocol.h"
@@ -40,11 +40,10 @@ struct WlIdleState {
     org_kde_kwin_idle* kdeIdle = nullptr;
     org_kde_kwin_idle_timeout* kdeTimeout = nullptr;
 #endif
-    std::deque<Event> events;
-    bool gone = false;
+    IdleEvents events;
 };
 
-void Report(WlIdleState& state, Event event) { state.events.push_back(event); }
+void Report(WlIdleState& state, Event event) { state.events.Push(event); }
 
 void Idled(void* data, ext_idle_notification_v1*) { Report(*static_cast<WlIdleState*>(data), Event::Idle); }
 void Resumed(void* data, ext_idle_notification_v1*) { Report(*static_cast<WlIdleState*>(data), Event::Active); }
@@ -97,9 +96,9 @@ public:
 
     bool Arm(unsigned seconds, std::string& why) override {
         WlIdleState& s = *m_state;
-        if (s.gone) return why = "the Wayland compositor went away", false;
+        if (s.events.Gone()) return why = "the Wayland compositor went away", false;
         DropCount();
-        s.events.clear();
+        s.events.Clear();
         const uint32_t ms = seconds * 1000u;
         if (s.notifier) {
             s.notification = ext_idle_notifier_v1_get_idle_notification(s.notifier, ms, s.seat);
@@ -112,7 +111,7 @@ public:
         }
 #endif
         if (wl_display_flush(s.display) < 0 && errno != EAGAIN) {
-            s.gone = true;
+            s.events.Lose();
             return why = "the Wayland compositor went away", false;
         }
         return true;
@@ -122,13 +121,8 @@ public:
 
     Event Dispatch() override {
         WlIdleState& s = *m_state;
-        if (!s.gone && s.events.empty()) ReadWithoutWaiting();
-        if (!s.events.empty()) {
-            const Event event = s.events.front();
-            s.events.pop_front();
-            return event;
-        }
-        return s.gone ? Event::Gone : Event::None;
+        if (!s.events.Gone() && s.events.Empty()) ReadWithoutWaiting();
+        return s.events.Next();
     }
 
 private:
@@ -162,10 +156,7 @@ private:
         if (wl_display_dispatch_pending(d) < 0) Lost();
     }
 
-    void Lost() {
-        m_state->gone = true;
-        m_state->events.push_back(Event::Gone);
-    }
+    void Lost() { m_state->events.Lose(); }
 
     std::unique_ptr<WlIdleState> m_state;
     std::string m_name;

@@ -128,13 +128,6 @@ std::string InhibitorPath() {
 #endif
 }
 
-std::vector<pid_t> ChildrenOf(pid_t pid) {
-    std::istringstream ids(ReadProcText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
-    std::vector<pid_t> children;
-    for (pid_t child; ids >> child;) children.push_back(child);
-    return children;
-}
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;

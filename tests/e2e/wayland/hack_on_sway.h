@@ -61,7 +61,4 @@ std::string ReadText(const std::string& path);
 // vt-test-inhibitor, by path (set by the build; empty when it was not built).
 std::string InhibitorPath();
 
-// The ids of `pid`'s child processes, as /proc lists them (the idle watcher's runs).
-std::vector<pid_t> ChildrenOf(pid_t pid);
-
 }  // namespace vt::e2e

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "hack_on_sway.h"
+#include "idle_checks.h"
 
 namespace vt::e2e {
 namespace {
@@ -95,12 +96,7 @@ TEST_F(SwayIdle, InhibitorHeldThenSigtermDuringTheRun) {
     inhibitor.Kill();
     ASSERT_TRUE(WaitUntil([&] { return !s_sway->FindWindow("vt-test-inhibitor"); }, kWindowTimeout));
     ExpectPlasmaEverywhere(watcher);
-    const std::vector<pid_t> runs = ChildrenOf(watcher.Pid());
-    ASSERT_EQ(runs.size(), 1u);
-
-    watcher.Signal(SIGTERM);
-    EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));
-    EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(runs[0]); }, kExitTimeout)) << "the run outlived the watcher";
+    ASSERT_NO_FATAL_FAILURE(ExpectSigtermEndsWatcherAndRun(watcher));
     ExpectAsBefore();
     EXPECT_EQ(ReadText(m_errors), kVerboseLine);
 }
@@ -111,11 +107,7 @@ TEST_F(SwayIdle, ASecondWatcherIsRefused) {
     TempHome other;
     const std::string errors = (other.Root() / "stderr").string();
     Process second = StartHackOnSway(*s_sway, other, {"--idle", "60"}, errors);
-    EXPECT_EQ(second.WaitExit(kExitTimeout), std::optional<int>(1));
-    EXPECT_EQ(ReadText(errors), "velvettide: another idle watcher runs in this session\n");
-    EXPECT_TRUE(first.Running());
-    first.Signal(SIGHUP);
-    EXPECT_EQ(first.WaitExit(kExitTimeout), std::optional<int>(0));
+    ExpectSecondWatcherRefused(first, second, errors);
 }
 
 // The compositor killed during a run: the watcher ends at once, quietly, and so does the run.

@@ -26,7 +26,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <deque>
+
+#include "platform/idle_events.h"
 
 namespace vt::hack {
 
@@ -56,8 +57,8 @@ struct X11IdleState {
     XScreenSaverInfo* info = nullptr;
     int epoll = -1;
     int timer = -1;
-    bool gone = false;
-    std::deque<Event> events;
+    bool gone = false;  // set by Xlib's I/O error handler too
+    IdleEvents events;
     int64_t needMs = 0;        // the count armed
     int64_t armedAtMs = 0;     // when it was armed
     bool idle = false;         // Idle reported, Active not yet
@@ -82,7 +83,7 @@ public:
     bool Arm(unsigned seconds, std::string& why) override {
         X11IdleState& s = *m_s;
         if (s.gone) return why = "the X server went away", false;
-        s.events.clear();
+        s.events.Clear();
         s.needMs = int64_t(seconds) * 1000;
         s.armedAtMs = NowMs();
         s.idle = false;
@@ -94,17 +95,13 @@ public:
 
     Event Dispatch() override {
         X11IdleState& s = *m_s;
-        if (!s.gone && s.events.empty()) {
+        if (!s.gone && s.events.Empty()) {
             ReadConnection();
             uint64_t expirations = 0;
             if (!s.gone && read(s.timer, &expirations, sizeof expirations) == sizeof expirations) Look();
         }
-        if (!s.events.empty()) {
-            const Event event = s.events.front();
-            s.events.pop_front();
-            return event;
-        }
-        return s.gone ? Event::Gone : Event::None;
+        if (s.gone) s.events.Lose();
+        return s.events.Next();
     }
 
 private:
@@ -118,7 +115,7 @@ private:
 
     void Lost() {
         m_s->gone = true;
-        m_s->events.push_back(Event::Gone);
+        m_s->events.Lose();
     }
 
     // We ask for no events, but whatever the server sends is read, so that the descriptor
@@ -133,7 +130,6 @@ private:
             XEvent event;
             XNextEvent(m_s->display, &event);
         }
-        if (m_s->gone) Lost();
     }
 
     // The timer ran out: where the count stands by the server's idle time.
@@ -145,7 +141,7 @@ private:
             if (idleMs < s.lastIdleMs) {
                 // Input (or a reset) came: the count goes on from it.
                 s.idle = false;
-                s.events.push_back(Event::Active);
+                s.events.Push(Event::Active);
                 TimerIn(s.needMs - int64_t(idleMs));
             } else {
                 s.lastIdleMs = idleMs;
@@ -158,7 +154,7 @@ private:
         if (quiet + SLACK_MS >= s.needMs) {
             s.idle = true;
             s.lastIdleMs = idleMs;
-            s.events.push_back(Event::Idle);
+            s.events.Push(Event::Idle);
             TimerIn(ACTIVITY_LOOK_MS);
         } else {
             TimerIn(s.needMs - quiet);

@@ -13,7 +13,7 @@
 // to the run; the frames live in the run's process, so the watcher's should not grow).
 #include <gtest/gtest.h>
 
-#include "idle_checks.h"
+#include "desktop_idle_checks.h"
 #include "kwin_session.h"
 #include "mutter_session.h"
 #include "sway_session.h"

@@ -5,7 +5,7 @@
 // the last one ends it.
 #include <gtest/gtest.h>
 
-#include "idle_checks.h"
+#include "desktop_idle_checks.h"
 #include "mutter_session.h"
 
 namespace vt::e2e {

@@ -4,7 +4,7 @@
 // kwin for the whole suite: its cases run in this order, the last one ends it.
 #include <gtest/gtest.h>
 
-#include "idle_checks.h"
+#include "desktop_idle_checks.h"
 #include "kwin_session.h"
 
 #include <poll.h>

@@ -1,7 +1,7 @@
 // gtest before the X headers that harness.h brings (their macros clash with its names).
 #include <gtest/gtest.h>
 
-#include "idle_checks.h"
+#include "desktop_idle_checks.h"
 
 #include <signal.h>
 
@@ -46,9 +46,7 @@ Process StartWatcher(IdleDesktop& desktop, const TempHome& home, unsigned second
 }
 
 pid_t RunOf(pid_t watcher) {
-    const std::string path = "/proc/" + std::to_string(watcher) + "/task/" + std::to_string(watcher) + "/children";
-    std::istringstream children(ReadProcText(path));
-    for (pid_t child; children >> child;)
+    for (pid_t child : ChildrenOf(watcher))
         if (ReadProcText("/proc/" + std::to_string(child) + "/comm").find("velvettide") != std::string::npos)
             return child;
     return -1;

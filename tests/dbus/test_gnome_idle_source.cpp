@@ -112,8 +112,12 @@ TEST_F(GnomeIdleSourceTest, CountStartsNowWhenIdleAlready) {
     EXPECT_EQ(Watches()[idle], 10000u);
     // Input before it ran out: from then on the count is the plain one, from that input.
     Fire(active);
-    EXPECT_EQ(NextEvent(*source, 300), Event::None);
-    EXPECT_EQ(Watches(), (std::map<uint32_t, uint64_t>{{WatchOf(false), 3000}}));
+    Event seen = Event::None;
+    EXPECT_TRUE(PollUntil(source->Fd(), [&] {
+        if (Event event = source->Dispatch(); event != Event::None) seen = event;
+        return Watches() == std::map<uint32_t, uint64_t>{{WatchOf(false), 3000}};
+    }, kTimeoutMs)) << "no plain count after the input";
+    EXPECT_EQ(seen, Event::None);
     Fire(WatchOf(false));
     EXPECT_EQ(NextEvent(*source), Event::Idle);
 }

@@ -127,18 +127,6 @@ void DesktopSession::ProcessBus() const {
     }
 }
 
-ScreenPicture RgbPicture(int width, int height) {
-    ScreenPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.depth = 24;
-    picture.red = ColourField::FromMask(0xff0000);
-    picture.green = ColourField::FromMask(0x00ff00);
-    picture.blue = ColourField::FromMask(0x0000ff);
-    picture.raw.assign(size_t(width) * height, 0);
-    return picture;
-}
-
 namespace bus {
 
 int AppendNoOptions(sd_bus_message* message) {

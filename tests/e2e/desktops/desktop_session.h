@@ -73,9 +73,6 @@ private:
     sd_bus* m_bus = nullptr;
 };
 
-// A width x height picture of 0x00RRGGBB pixels, all black: what a compositor's picture is read into.
-ScreenPicture RgbPicture(int width, int height);
-
 // Helpers for a test's own calls on the session bus.
 namespace bus {
 // Appends an empty a{sv}.

@@ -137,10 +137,7 @@ std::optional<ScreenPicture> MutterSession::Capture() {
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const size_t size = size_t(m_width) * m_height * 3;
     if (bytes.size() != size) return std::nullopt;
-    ScreenPicture picture = RgbPicture(m_width, m_height);
-    for (size_t i = 0; i < picture.raw.size(); ++i)
-        picture.raw[i] = uint32_t(bytes[3 * i]) << 16 | uint32_t(bytes[3 * i + 1]) << 8 | bytes[3 * i + 2];
-    return picture;
+    return PictureOfRgbBytes(m_width, m_height, bytes.data());
 }
 
 }  // namespace vt::e2e

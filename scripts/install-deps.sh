@@ -9,6 +9,7 @@ PACKAGES=(
   libx11-dev libxext-dev libxrandr-dev libxdamage-dev libxcomposite-dev libfltk1.3-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev  # velvettide on Wayland
   libxss-dev plasma-wayland-protocols  # the idle watcher: X's MIT-SCREEN-SAVER, KDE's idle protocol
+  libsystemd-dev  # sd-bus: the idle watcher's GNOME idle monitor and the session's inhibits
   xvfb xdotool xauth
 )
 # With --tests also what only the tests use: the real screen-saver daemon for the hack, and the
@@ -20,6 +21,10 @@ if [ "${1:-}" = "--tests" ]; then
   # velvettide's own: the idle daemon, a wallpaper, a still window, weston without layer-shell
   # (its GL renderer on Mesa's software one).
   PACKAGES+=(swayidle swaybg foot fonts-dejavu-core weston libegl-mesa0 libgl1-mesa-dri)
+  # The idle watcher on GNOME and KDE: a private bus, mutter and kwin headless, the screen of
+  # mutter through its screen cast and pipewire.
+  PACKAGES+=(dbus-daemon dbus-bin mutter kwin-wayland pipewire wireplumber gstreamer1.0-pipewire
+             gstreamer1.0-tools)
 fi
 
 exec bash "$(dirname "$0")/install-missing.sh" "${PACKAGES[@]}"

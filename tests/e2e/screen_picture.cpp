@@ -30,6 +30,25 @@ uint32_t ScreenPicture::RgbAt(int x, int y) const {
     return (red.To8Bits(pixel) << 16) | (green.To8Bits(pixel) << 8) | blue.To8Bits(pixel);
 }
 
+ScreenPicture RgbPicture(int width, int height) {
+    ScreenPicture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.depth = 24;
+    picture.red = ColourField::FromMask(0xff0000);
+    picture.green = ColourField::FromMask(0x00ff00);
+    picture.blue = ColourField::FromMask(0x0000ff);
+    picture.raw.assign(static_cast<size_t>(width) * height, 0);
+    return picture;
+}
+
+ScreenPicture PictureOfRgbBytes(int width, int height, const unsigned char* rgb) {
+    ScreenPicture picture = RgbPicture(width, height);
+    for (size_t i = 0; i < picture.raw.size(); ++i)
+        picture.raw[i] = uint32_t{rgb[3 * i]} << 16 | uint32_t{rgb[3 * i + 1]} << 8 | rgb[3 * i + 2];
+    return picture;
+}
+
 std::optional<ScreenPicture> GrabRoot(Display* display) {
     const int screen = DefaultScreen(display);
     return GrabWindow(display, RootWindow(display, screen), DefaultVisual(display, screen));

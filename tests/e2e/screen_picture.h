@@ -39,6 +39,11 @@ struct ScreenPicture {
     }
 };
 
+// A width x height picture of 0x00RRGGBB pixels, all black; and one of the 8-bit R, G, B byte
+// triples of a compositor's picture (grim's PPM, a screen cast), top row first.
+ScreenPicture RgbPicture(int width, int height);
+ScreenPicture PictureOfRgbBytes(int width, int height, const unsigned char* rgb);
+
 // Reads the root window of the default screen. Empty when the server refuses.
 std::optional<ScreenPicture> GrabRoot(Display* display);
 // Reads a window of `visual` (its own pixels, in its own depth: the root's picture is

@@ -27,6 +27,11 @@ if grep -q '^VT_WAYLAND:BOOL=ON$' "$build/CMakeCache.txt"; then
     done
 fi
 
+# sd-bus, for the idle watcher's session-bus sources, when they are built.
+if grep -q '^VT_DBUS:BOOL=ON$' "$build/CMakeCache.txt"; then
+    echo "$depends" | grep -q "\\blibsystemd0\\b" || fail "Depends lacks libsystemd0"
+fi
+
 # The path of each entry (a link's line goes on with "-> target").
 dpkg-deb -c "$deb" | awk '{ for (i = 6; i <= NF; i++) if ($i ~ /^\.\//) { print $i; break } }' |
     sed 's#^\./#/#' >"$dir/contents"

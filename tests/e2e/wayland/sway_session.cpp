@@ -66,18 +66,7 @@ std::optional<ScreenPicture> ParsePpm(const std::string& data) {
     const size_t start = static_cast<size_t>(in.tellg());
     const size_t count = static_cast<size_t>(width) * height;
     if (data.size() < start + count * 3) return std::nullopt;
-    ScreenPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.depth = 24;
-    picture.red = ColourField::FromMask(0xff0000);
-    picture.green = ColourField::FromMask(0x00ff00);
-    picture.blue = ColourField::FromMask(0x0000ff);
-    picture.raw.resize(count);
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data() + start);
-    for (size_t i = 0; i < count; ++i)
-        picture.raw[i] = uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 | bytes[3 * i + 2];
-    return picture;
+    return PictureOfRgbBytes(width, height, reinterpret_cast<const unsigned char*>(data.data() + start));
 }
 
 // `swaymsg -p -t get_outputs`: an "Output NAME 'make model serial'" line per output, then

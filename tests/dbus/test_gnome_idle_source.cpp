@@ -1,7 +1,7 @@
 // GNOME's idle source against a stand-in idle monitor on a private bus: which watches it asks
 // for, what it makes of their firing, and that it notices the monitor and the bus going.
 #include "dbus/private_bus.h"
-#include "platform/dbus/dbus_idle.h"
+#include "platform/wayland/session_bus/dbus_idle.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>

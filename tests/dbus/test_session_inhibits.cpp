@@ -1,7 +1,7 @@
 // The session's inhibits against a private bus: a stand-in org.gnome.SessionManager, and the
 // org.freedesktop.ScreenSaver service the watcher serves itself, called as players call it.
 #include "dbus/private_bus.h"
-#include "platform/dbus/dbus_idle.h"
+#include "platform/wayland/session_bus/dbus_idle.h"
 #include "support/scoped_env.h"
 
 #include <gtest/gtest.h>

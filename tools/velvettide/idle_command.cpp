@@ -19,7 +19,7 @@
 #include "platform/wayland/wl_idle_source.h"
 #endif
 #if VT_DBUS
-#include "platform/dbus/dbus_idle.h"
+#include "platform/wayland/session_bus/dbus_idle.h"
 #endif
 
 namespace vt::idle {

@@ -2,7 +2,7 @@
 //   implements: own session-bus connection, calls without activation and with a time-out,
 //               NameHasOwner, name-owner watches, non-blocking reading
 //   lacks:      any other bus than the session's (the system bus is not needed)
-#include "platform/dbus/bus_connection.h"
+#include "platform/wayland/session_bus/bus_connection.h"
 
 #include <cerrno>
 #include <cstring>

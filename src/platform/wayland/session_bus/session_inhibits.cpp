@@ -4,9 +4,9 @@
 //   implements: IsInhibited(8), InhibitorAdded/InhibitorRemoved, the manager leaving (no
 //               inhibit then) and coming back
 //   lacks:      the other flags (log-out, user switch, suspend): they do not keep a screen awake
-#include "platform/dbus/bus_connection.h"
-#include "platform/dbus/dbus_idle.h"
-#include "platform/dbus/screensaver_inhibit.h"
+#include "platform/wayland/session_bus/bus_connection.h"
+#include "platform/wayland/session_bus/dbus_idle.h"
+#include "platform/wayland/session_bus/screensaver_inhibit.h"
 
 namespace vt::dbus {
 

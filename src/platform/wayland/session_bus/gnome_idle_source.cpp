@@ -8,8 +8,8 @@
 // its own. Mutter counts an idle watch from the last input, so a count that must start now
 // (after a run, or after an inhibit) asks for the idle time already past on top, and starts a
 // plain watch afresh if input comes in between (a user-active watch tells it).
-#include "platform/dbus/bus_connection.h"
-#include "platform/dbus/dbus_idle.h"
+#include "platform/wayland/session_bus/bus_connection.h"
+#include "platform/wayland/session_bus/dbus_idle.h"
 
 #include <algorithm>
 #include <vector>

@@ -8,9 +8,9 @@
 //               name (KDE's, GNOME's settings-daemon proxy), that service answers the players
 //               and folds their inhibits into the desktop's own idle reckoning, and the API has
 //               no call to ask it what it holds
-#include "platform/dbus/screensaver_inhibit.h"
+#include "platform/wayland/session_bus/screensaver_inhibit.h"
 
-#include "platform/dbus/bus_connection.h"
+#include "platform/wayland/session_bus/bus_connection.h"
 
 #include <map>
 #include <memory>

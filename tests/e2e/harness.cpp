@@ -25,6 +25,11 @@ namespace vt::e2e {
 
 namespace {
 
+// The session bus of whoever runs the tests is never theirs: an idle watcher started by a test
+// would take its idle time from the desktop the tests run on (GNOME's, say) and serve that
+// desktop's org.freedesktop.ScreenSaver. Tests that need a bus start their own and name it.
+const bool g_bOffTheUsersBus = setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/vt-e2e-no-bus", 1) == 0;
+
 // Windows come and go while the tests look at them; a BadWindow must not end the test program.
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 

@@ -3,8 +3,10 @@
 #   wayland  -DVT_WAYLAND=OFF configures velvettide on the X11 path alone, with nothing of the
 #            Wayland backend (no scanner run, no libwayland);
 #   x11      -DVT_X11=OFF builds velvettide for Wayland alone, with nothing of the X11 backend
-#            compiled or linked (only velvettide is built: the rest is the full build's).
-# usage: check_one_backend.sh CMAKE SOURCE_DIR wayland|x11
+#            compiled or linked (only velvettide is built: the rest is the full build's);
+#   dbus     -DVT_DBUS=OFF configures velvettide without the idle watcher's session-bus
+#            sources (no sd-bus target, no libsystemd), as on a machine without libsystemd-dev.
+# usage: check_one_backend.sh CMAKE SOURCE_DIR wayland|x11|dbus
 set -u
 cmake=$1 source=$2 left_out=$3
 . "$(dirname "$0")/../support/check_common.sh"
@@ -12,6 +14,7 @@ cmake=$1 source=$2 left_out=$3
 case $left_out in
 wayland) options="-DVT_WAYLAND=OFF" other=vt_wayland library="wayland-client" ;;
 x11) options="-DVT_X11=OFF -DVT_WAYLAND=ON" other=vt_x11 library="libX11" ;;
+dbus) options="-DVT_DBUS=OFF" other=vt_dbus library="systemd" ;;
 *) echo "FAIL: no backend $left_out"; exit 1 ;;
 esac
 # shellcheck disable=SC2086 # the options are separate words

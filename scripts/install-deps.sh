@@ -24,7 +24,7 @@ if [ "${1:-}" = "--tests" ]; then
   # The idle watcher on GNOME and KDE: a private bus, mutter and kwin headless, the screen of
   # mutter through its screen cast and pipewire.
   PACKAGES+=(dbus-daemon dbus-bin mutter kwin-wayland pipewire wireplumber gstreamer1.0-pipewire
-             gstreamer1.0-tools)
+             gstreamer1.0-tools gstreamer1.0-plugins-base)
 fi
 
 exec bash "$(dirname "$0")/install-missing.sh" "${PACKAGES[@]}"

@@ -237,12 +237,14 @@ TEST_F(RenderToolMoving, PngSequenceIsWholeOrNotAtAll) {
 
 // A picture made with the defaults, as the README's examples and scripts/run.sh make them,
 // has no black dot down either side: at 15 and 16 bits the first and last pixel of every odd
-// row are never drawn. The default settings never draw black anywhere else either.
+// row are never drawn. The plasma itself may pass through black here and there (its colours
+// cycle through the whole range), so the clock of the set-up is fixed to one whose pictures
+// touch black nowhere down the sides: what is left black there is a pixel never drawn.
 TEST_F(RenderToolMoving, DefaultPicturesHaveNoBlackEdgePixel) {
     const struct { std::vector<std::string> args; const char* picture; } cases[] = {
-        {{"--png", "a.png"}, "a.png"},
-        {{"--frames", "2", "--png-sequence", "f-%d.png"}, "f-2.png"},
-        {{"--frames", "2", "--lossless", "--webp", "a.webp"}, "a.webp"},
+        {{"--tick", "1000", "--spin", "0", "--png", "a.png"}, "a.png"},
+        {{"--tick", "1000", "--spin", "0", "--frames", "2", "--png-sequence", "f-%d.png"}, "f-2.png"},
+        {{"--tick", "1000", "--spin", "0", "--frames", "2", "--lossless", "--webp", "a.webp"}, "a.webp"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.picture);

@@ -140,9 +140,16 @@ TEST(XIdleEnd, TheWatcherEndsWithTheServer) {
     ASSERT_TRUE(server->Ok()) << server->Error();
     TempHome home;
     const std::string errors = (home.Root() / "stderr").string();
+    const std::optional<ScreenPicture> before = server->Grab();
+    ASSERT_TRUE(before);
     Process watcher = StartWatcher(*server, home, 1, errors);
     std::vector<pid_t> runs;
     ASSERT_TRUE(WaitUntil([&] { return !(runs = ChildrenOf(watcher.Pid())).empty(); }, kWindowTimeout));
+    // Killed while the run draws, not while it still connects (that it reports otherwise).
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<ScreenPicture> p = server->Grab();
+        return p && PlasmaInside(*p, *before, {0, 0, 320, 240});
+    }, kScreenTimeout, milliseconds{50}));
     const std::string verbose = "velvettide: idle time from MIT-SCREEN-SAVER of the X server \"" + server->Name() + "\"\n";
     server.reset();
     EXPECT_EQ(watcher.WaitExit(kExitTimeout), std::optional<int>(0));

@@ -1,4 +1,4 @@
-// The Wayland backend's way in: the socket $WAYLAND_DISPLAY names, reached within a deadline
+// The Wayland backend's way in, for the runs and the idle watcher's source alike: the socket $WAYLAND_DISPLAY names, reached within a deadline
 // (a socket that listens and never accepts must not hold us), and the one full-screen run per
 // compositor (a lock file beside its socket).
 //
@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,19 @@ namespace {
 // again this often until the deadline.
 constexpr auto RETRY = std::chrono::milliseconds(50);
 
-// A socket connected to `path`, or -1 with `error` (ETIMEDOUT: not accepted by the deadline).
+void Answered(void* data, wl_callback* callback, uint32_t) {
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener ANSWER_LISTENER = {Answered};
+
+void Quiet(const char*, va_list) {}
+
+}  // namespace
+
+void QuietLibwayland() { wl_log_set_handler_client(Quiet); }
+
 int ConnectSocket(const std::string& path, int64_t deadlineMs, int& error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -63,7 +76,40 @@ int ConnectSocket(const std::string& path, int64_t deadlineMs, int& error) {
     return fd;
 }
 
-}  // namespace
+std::string NoAnswerText(const std::string& socket, const std::string& why) {
+    return "no Wayland compositor answers at " + socket + " (WAYLAND_DISPLAY): " + why;
+}
+
+std::string LostConnection(wl_display* display, const std::string& where) {
+    const int error = wl_display_get_error(display);
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        uint32_t id = 0;
+        const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
+        return "the Wayland compositor" + where + " refused a request (" + (interface ? interface->name : "?") +
+               " error " + std::to_string(code) + ")";
+    }
+    return "lost the connection to the Wayland compositor" + where;
+}
+
+std::string NoFirstAnswerText(wl_display* display, const std::string& socket) {
+    const int error = wl_display_get_error(display);
+    if (error == EPROTO) return LostConnection(display, " at " + socket);
+    // 0: libwayland read the end of the file
+    const bool closed = error == 0 || error == EPIPE || error == ECONNRESET;
+    return NoAnswerText(socket, closed ? "it closed the connection" : "what it sent is not the Wayland protocol");
+}
+
+wl_callback* AskForAnswer(wl_display* display, bool& answered) {
+    wl_callback* sync = wl_display_sync(display);
+    wl_callback_add_listener(sync, &ANSWER_LISTENER, &answered);
+    return sync;
+}
+
+std::string TooLateText(bool accepted) {
+    return std::string(accepted ? "no answer came" : "it accepted nothing") + " in " + std::to_string(ANSWER_SECONDS) +
+           " seconds";
+}
 
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -87,10 +133,8 @@ wl_display* Connect(const std::string& path, const std::string& socket, int64_t 
     int error = 0;
     const int fd = ConnectSocket(path, deadlineMs, error);
     if (fd < 0 && error == ETIMEDOUT) {
-        std::fprintf(stderr,
-                     "velvettide: no Wayland compositor answers at %s (WAYLAND_DISPLAY): "
-                     "it accepted nothing in %d seconds\n",
-                     socket.c_str(), ANSWER_SECONDS);
+        const std::string line = NoAnswerText(socket, TooLateText(false));
+        std::fprintf(stderr, "velvettide: %s\n", line.c_str());
         outcome = 1;
         return nullptr;
     }

@@ -15,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/quoted_text.h"
 #include "ext-idle-notify-v1-client-protocol.h"
 #include "platform/idle_events.h"
+#include "platform/wayland/wl_connect.h"
 #include "platform/wayland/wl_protocols.h"
 #if VT_WL_KDE_IDLE
 #include "kde-idle-client-protocol.h"
@@ -119,6 +121,24 @@ public:
 
     int Fd() const override { return wl_display_get_fd(m_state->display); }
 
+    // The answer to all asked so far (the globals) by `deadlineMs`, read as Dispatch reads;
+    // false when it did not come (the connection failed, or nothing answered in time).
+    bool AnsweredBy(int64_t deadlineMs) {
+        WlIdleState& s = *m_state;
+        bool answered = false;
+        wl_callback* sync = AskForAnswer(s.display, answered);
+        for (;;) {
+            ReadWithoutWaiting();
+            if (answered) return true;
+            const int64_t left = deadlineMs - NowMs();
+            if (s.events.Gone() || left <= 0) break;
+            pollfd in{wl_display_get_fd(s.display), POLLIN, 0};
+            poll(&in, 1, static_cast<int>(left));
+        }
+        wl_callback_destroy(sync);  // `answered` goes with this call
+        return false;
+    }
+
     Event Dispatch() override {
         WlIdleState& s = *m_state;
         if (!s.events.Gone() && s.events.Empty()) ReadWithoutWaiting();
@@ -169,25 +189,43 @@ std::unique_ptr<IdleSource> OpenWaylandIdleSource(std::string& why, bool& reache
     // Only a name we were given, as for the runs (an X session never guesses "wayland-0").
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) return why = "no Wayland compositor named ($WAYLAND_DISPLAY)", nullptr;
+    // Reached as the runs reach it: a socket that accepts or answers nothing is given up on.
+    const std::string path = SocketPath(name);
+    const std::string socket = Quoted(path.empty() ? name : path);
+    const int64_t deadline = NowMs() + ANSWER_SECONDS * 1000;
+    QuietLibwayland();
     auto state = std::make_unique<WlIdleState>();
-    state->display = wl_display_connect(nullptr);
+    const char* handed = std::getenv("WAYLAND_SOCKET");
+    if (handed && *handed) {
+        state->display = wl_display_connect(nullptr);
+    } else {
+        int error = 0;
+        const int fd = ConnectSocket(path, deadline, error);
+        if (fd < 0 && error == ETIMEDOUT) {
+            reached = true;
+            return why = NoAnswerText(socket, TooLateText(false)), nullptr;
+        }
+        if (fd >= 0) state->display = wl_display_connect_to_fd(fd);
+    }
     if (!state->display) return why = std::string("cannot reach the Wayland compositor \"") + name + "\"", nullptr;
     reached = true;
     state->registry = wl_display_get_registry(state->display);
     wl_registry_add_listener(state->registry, &REGISTRY_LISTENER, state.get());
-    std::string problem;
-    if (wl_display_roundtrip(state->display) < 0) {
-        problem = "lost the connection to the Wayland compositor";
-    } else {
-        bool idleProtocol = state->notifier != nullptr;
-#if VT_WL_KDE_IDLE
-        idleProtocol |= state->kdeIdle != nullptr;
-#endif
-        if (!idleProtocol) problem = "the Wayland compositor offers no idle protocol";
-        if (!state->seat) problem = "the Wayland compositor offers no seat";
-    }
+    WlIdleState& globals = *state;
     // The source owns the connection from here, so that every way out frees it.
     auto source = std::make_unique<WaylandIdleSource>(std::move(state), name);
+    std::string problem;
+    if (!source->AnsweredBy(deadline)) {
+        problem = globals.events.Gone() ? NoFirstAnswerText(globals.display, socket)
+                                        : NoAnswerText(socket, TooLateText(true));
+    } else {
+        bool idleProtocol = globals.notifier != nullptr;
+#if VT_WL_KDE_IDLE
+        idleProtocol |= globals.kdeIdle != nullptr;
+#endif
+        if (!idleProtocol) problem = "the Wayland compositor offers no idle protocol";
+        if (!globals.seat) problem = "the Wayland compositor offers no seat";
+    }
     if (!problem.empty()) return why = problem, nullptr;
     return source;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,18 +19,6 @@ namespace {
 // The one line for a connection that failed under us: the compositor (`where`: at which
 // socket, when that is worth saying) went away, or it ended us for a protocol error (which
 // it names).
-std::string LostConnection(wl_display* display, const std::string& where = std::string()) {
-    const int error = wl_display_get_error(display);
-    if (error == EPROTO) {
-        const wl_interface* interface = nullptr;
-        uint32_t id = 0;
-        const uint32_t code = wl_display_get_protocol_error(display, &interface, &id);
-        return "the Wayland compositor" + where + " refused a request (" + (interface ? interface->name : "?") +
-               " error " + std::to_string(code) + ")";
-    }
-    return "lost the connection to the Wayland compositor" + where;
-}
-
 // The connection failed under us: the run ends with its line.
 void Lost(WlState& state) {
     state.lost = !state.ended;
@@ -76,39 +63,20 @@ void Pump(WlState& state, const bool& until, int64_t deadlineMs) {
     }
 }
 
-void Answered(void* data, wl_callback* callback, uint32_t) {
-    *static_cast<bool*>(data) = true;
-    wl_callback_destroy(callback);
-}
-
-const wl_callback_listener ANSWER_LISTENER = {Answered};
-
 // The compositor's answer to all asked so far (the globals), by the deadline. When it does not
 // come the run ends with one line that names the socket: whatever listens there is no
 // compositor we can use, and the user should see which name led us there.
 void FirstAnswer(WlState& state, const std::string& socket, int64_t deadlineMs) {
     bool answered = false;
-    wl_callback* sync = wl_display_sync(state.display);
-    wl_callback_add_listener(sync, &ANSWER_LISTENER, &answered);
+    wl_callback* sync = AskForAnswer(state.display, answered);
     Pump(state, answered, deadlineMs);
     if (answered) return;
     wl_callback_destroy(sync);  // `answered` goes with this call
     if (state.ended && !state.lost) return;  // ended for a reason of its own (no memory)
-    const int error = wl_display_get_error(state.display);
-    if (error == EPROTO) {
-        // A compositor after all, which refused what we asked: said as it is, with where.
-        state.failure = LostConnection(state.display, " at " + socket);
-        return;
-    }
-    std::string why = "what it sent is not the Wayland protocol";
-    if (!state.ended)
-        why = "no answer came in " + std::to_string(ANSWER_SECONDS) + " seconds";
-    else if (error == 0 || error == EPIPE || error == ECONNRESET)  // 0: libwayland read the end of the file
-        why = "it closed the connection";
     // Said over whatever the loop said: the line names the socket.
+    state.failure = state.ended ? NoFirstAnswerText(state.display, socket) : NoAnswerText(socket, TooLateText(true));
     state.ended = true;
     state.exitCode = 1;
-    state.failure = "no Wayland compositor answers at " + socket + " (WAYLAND_DISPLAY): " + why;
 }
 
 // What the role needs of the compositor, checked once the globals are known; an empty text
@@ -121,10 +89,6 @@ std::string Missing(const WlState& state) {
         return "the Wayland compositor offers no xdg-shell windows";
     return std::string();
 }
-
-// libwayland's own messages (a protocol error, a message it cannot read) would make a second
-// line on stderr; the run's one line says what happened.
-void Quiet(const char*, va_list) {}
 
 }  // namespace
 
@@ -145,7 +109,7 @@ std::optional<int> RunOnCompositor(WlRole role, const WlPainterMaker& makePainte
     const int64_t deadline = NowMs() + ANSWER_SECONDS * 1000;
     std::optional<int> early;
     bool handedOver = false;
-    wl_log_set_handler_client(Quiet);
+    QuietLibwayland();
     wl_display* display = Connect(path, socket, deadline, handedOver, early);
     if (!display) return early;
 

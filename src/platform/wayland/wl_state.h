@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/wayland/wl_connect.h"
 #include "platform/wayland/wl_hack.h"
 #include "platform/wayland/wl_protocols.h"
 
@@ -110,15 +111,6 @@ struct WlState {
 // Ends the run with `code`; a non-empty `why` is the one line that says what went wrong.
 void EndRun(WlState& state, int code, const std::string& why = std::string());
 
-// How long the compositor has to accept us and answer the first round trip. A compositor
-// answers in milliseconds, even a loaded one; anything slower is not one (or is hung), and an
-// idle daemon's saver must not wait on it for ever.
-constexpr int ANSWER_SECONDS = 5;
-
-// wl_connect.cpp: the time on the steady clock in milliseconds, the clock of every deadline;
-// the socket's path for $WAYLAND_DISPLAY's `name` (empty: none can be had).
-int64_t NowMs();
-std::string SocketPath(const std::string& name);
 // The connection to the socket at `path` (`socket`: its name in messages), accepted by
 // `deadlineMs`, or the one $WAYLAND_SOCKET hands over (`handedOver`). Null when there is
 // none: `outcome` is then empty to go on to X (the socket is not there and $DISPLAY is set),

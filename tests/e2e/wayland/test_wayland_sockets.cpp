@@ -89,7 +89,7 @@ private:
 struct Case {
     const char* name;
     Fake kind;
-    const char* role;  // velvettide's option; empty: the window
+    const char* role;  // velvettide's option; empty: the window; --idle: the idle watcher
 };
 
 // Every role on every kind of socket, all at once: each gives up on its own deadline, so the
@@ -105,6 +105,10 @@ TEST(WaylandSockets, NoCompositorThereEndsWithOneLine) {
         {"closes", Fake::Closes, "-root"},     {"closes", Fake::Closes, "--background"},
         {"closes", Fake::Closes, ""},          {"stale", Fake::Stale, "-root"},
         {"stale", Fake::Stale, "--background"}, {"stale", Fake::Stale, ""},
+        // The idle watcher's own connection, for its idle protocols, gives up alike.
+        {"listens", Fake::Listens, "--idle"},  {"accepts", Fake::Accepts, "--idle"},
+        {"junk", Fake::Junk, "--idle"},        {"short", Fake::Short, "--idle"},
+        {"closes", Fake::Closes, "--idle"},
     };
     TempHome home;
     const fs::path runtime = home.Root() / "runtime";
@@ -125,6 +129,7 @@ TEST(WaylandSockets, NoCompositorThereEndsWithOneLine) {
         options.stderrPath = socket.string() + ".stderr";
         std::vector<std::string> argv{WaylandHackPath()};
         if (*c.role) argv.push_back(c.role);
+        if (std::string(c.role) == "--idle") argv.push_back("60");
         runs.emplace_back(argv, options);
     }
     for (size_t i = 0; i < runs.size(); ++i) {
@@ -135,7 +140,9 @@ TEST(WaylandSockets, NoCompositorThereEndsWithOneLine) {
         EXPECT_EQ(runs[i].WaitExit(kExitTimeout), std::optional<int>(1));
         const std::string text = ReadText(socket.string() + ".stderr");
         const std::string start = c.kind == Fake::Stale ? "velvettide: cannot reach the Wayland compositor at '"
-                                                        : "velvettide: no Wayland compositor answers at '";
+                                  : std::string(c.role) == "--idle"
+                                      ? "velvettide: no idle time to watch: no Wayland compositor answers at '"
+                                      : "velvettide: no Wayland compositor answers at '";
         EXPECT_EQ(text.rfind(start + socket.string() + "' (WAYLAND_DISPLAY): ", 0), 0u) << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
         if (c.kind == Fake::Stale) {

@@ -1,6 +1,6 @@
-// The Wayland backend's way in, for the runs and the idle watcher's source alike: the socket $WAYLAND_DISPLAY names, reached within a deadline
-// (a socket that listens and never accepts must not hold us), and the one full-screen run per
-// compositor (a lock file beside its socket).
+// The Wayland backend's way in, for the runs and the idle watcher's source alike: the socket
+// $WAYLAND_DISPLAY names, reached within a deadline (a socket that listens and never accepts
+// must not hold us), and the one full-screen run per compositor (a lock file beside its socket).
 //
 //   implements: a name or an absolute path, as libwayland reads them; a connection refused or
 //               not there told apart from one that does not answer; the lock held as long as

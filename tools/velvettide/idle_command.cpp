@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "idle_watcher.h"
+#include "platform/running_file.h"
 #if VT_X11
 #include "platform/x11/hack/hack_idle_source.h"
 #endif
@@ -77,7 +78,7 @@ int RunIdleCommand(unsigned seconds, bool verbose) {
             line += (i == 0 ? "; inhibits from " : ", ") + inhibits[i]->Describe();
         Complain(line);
     }
-    const WatchPlan plan{seconds, {OwnProgramPath(), "--full-screen"}};
+    const WatchPlan plan{seconds, {RunningFile("/proc/self/exe"), "--full-screen"}};
     const int code = WatchForIdle(*source, inhibits, plan);
     close(lock);
     return code;

@@ -206,17 +206,6 @@ int WatchForIdle(IdleSource& source, std::vector<std::unique_ptr<InhibitSource>>
     return code;
 }
 
-std::string OwnProgramPath() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "/proc/self/exe";
-    std::string path(buffer, size_t(n));
-    // A file replaced while it runs (installed over itself) is named with this mark.
-    const std::string deleted = " (deleted)";
-    if (path.ends_with(deleted)) path.resize(path.size() - deleted.size());
-    return path;
-}
-
 int LockSession(std::string& why) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x = std::getenv("DISPLAY");

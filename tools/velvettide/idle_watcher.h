@@ -31,9 +31,4 @@ int WatchForIdle(IdleSource& source, std::vector<std::unique_ptr<InhibitSource>>
 // had.
 int LockSession(std::string& why);
 
-// The program itself by its full path, for the runs and the autostart entry (should a new
-// version have taken its place since the start, that one); /proc/self/exe when it cannot be
-// told.
-std::string OwnProgramPath();
-
 }  // namespace vt::idle

@@ -21,7 +21,7 @@
 #include "app/autostart_file.h"
 #include "app/hack_options.h"
 #include "idle_command.h"
-#include "idle_watcher.h"
+#include "platform/running_file.h"
 #include "platform/xdg_folders.h"
 #include "settings/settings_file.h"
 #if VT_WAYLAND
@@ -99,7 +99,7 @@ int EditAutostart(const HackOptions& options) {
     using namespace vt::hack;
     const AutostartResult r = options.removeFromAutostart
                                   ? RemoveFromAutostart(AutostartFolder())
-                                  : AddToAutostart(AutostartFolder(), vt::idle::OwnProgramPath(), options.autostartSeconds);
+                                  : AddToAutostart(AutostartFolder(), vt::RunningFile("/proc/self/exe"), options.autostartSeconds);
     if (r.exitCode != 0) return Complain(r.message, r.exitCode);
     std::printf("velvettide: %s\n", r.message.c_str());
     return 0;

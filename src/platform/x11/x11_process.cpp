@@ -7,10 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <string_view>
 #include <utility>
 
 extern char** environ;
@@ -33,17 +31,6 @@ std::string QuoteArgument(const std::string& arg) {
     }
     out.append(backslashes * 2, '\\');
     return out + "\"";
-}
-
-std::string RunningFile(const char* argv0) {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return argv0 ? argv0 : "velvet-tide";
-    std::string file(path, static_cast<size_t>(n));
-    // A file replaced while it runs (installed over itself) is reported with this mark.
-    constexpr std::string_view DELETED = " (deleted)";
-    if (file.ends_with(DELETED)) file.resize(file.size() - DELETED.size());
-    return file;
 }
 
 std::string ExeNameOf(const std::string& path) {

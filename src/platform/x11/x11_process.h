@@ -1,6 +1,6 @@
 // POSIX process helpers of the window services: the command line and the name the program
 // knows itself by, and the browser it starts (the folders it keeps its files in:
-// platform/xdg_folders.h). No X, no toolkit.
+// platform/xdg_folders.h; the file it runs from: platform/running_file.h). No X, no toolkit.
 //
 //   implements: the command line rebuilt from argv with the running file first, quoted as the
 //               Windows start-up code reads it back; the name from the running file (through
@@ -21,10 +21,6 @@ namespace vt {
 // blank or a quote or is empty; inside quotes, a quote is written \" and the backslashes
 // before it doubled.
 std::string QuoteArgument(const std::string& arg);
-
-// The file that is running, so that a copy started through a link or a relative path still
-// names itself; argv0 when /proc cannot tell.
-std::string RunningFile(const char* argv0);
 
 // A file's name without its folder and its last extension (a leading dot is no extension).
 std::string ExeNameOf(const std::string& path);

@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "platform/common/window_answers.h"
+#include "platform/running_file.h"
 #include "platform/xdg_folders.h"
 #include "platform/x11/x11_dialogs.h"
 #include "platform/x11/x11_display.h"

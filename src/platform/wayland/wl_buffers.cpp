@@ -4,7 +4,6 @@
 // the next. A surface the compositor does not show gets no callback and costs nothing.
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -78,12 +77,6 @@ void Released(void* data, wl_buffer* released) {
     }
 }
 
-int64_t MonotonicNs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
-}
-
 void FrameDone(void* data, wl_callback* callback, uint32_t);
 const wl_callback_listener FRAME_LISTENER = {FrameDone};
 
@@ -109,7 +102,7 @@ void FrameDone(void* data, wl_callback* callback, uint32_t) {
     WlSurface& surface = *static_cast<WlSurface*>(data);
     wl_callback_destroy(callback);
     surface.frame = nullptr;
-    if (TooEarly(surface, MonotonicNs())) return AskForFrame(surface);
+    if (TooEarly(surface, NowNs())) return AskForFrame(surface);
     DrawFrame(surface);
 }
 
@@ -152,7 +145,7 @@ void DrawFrame(WlSurface& surface) {
         surface.waitingForBuffer = true;
         return;
     }
-    surface.lastFrameNs = MonotonicNs();
+    surface.lastFrameNs = NowNs();
     surface.painter->Paint(target->pixels, surface.lastFrame ? surface.lastFrame->pixels : nullptr);
     surface.lastFrame = target;
     target->busy = true;

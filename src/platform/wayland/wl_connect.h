@@ -16,8 +16,10 @@ namespace vt::wl {
 // idle daemon's saver must not wait on it for ever.
 constexpr int ANSWER_SECONDS = 5;
 
-// The time on the steady clock in milliseconds, the clock of every deadline.
-int64_t NowMs();
+// The time on the steady clock (CLOCK_MONOTONIC), the clock of every deadline and of the
+// frames' spacing: in nanoseconds, and in milliseconds.
+int64_t NowNs();
+inline int64_t NowMs() { return NowNs() / 1000000; }
 // The socket's path for $WAYLAND_DISPLAY's `name` (empty: none can be had).
 std::string SocketPath(const std::string& name);
 // A blocking socket connected to `path` by `deadlineMs`, or -1 with `error` (ETIMEDOUT: it

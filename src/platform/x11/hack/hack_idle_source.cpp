@@ -25,9 +25,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/idle_events.h"
+#include "platform/x11/x11_monotonic_clock.h"
 
 namespace vt::hack {
 
@@ -40,11 +40,7 @@ constexpr int64_t ACTIVITY_LOOK_MS = 1000;
 // A timer may fire a little before the server's millisecond clock says the time is up.
 constexpr int64_t SLACK_MS = 20;
 
-int64_t NowMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+int64_t NowMs() { return MonotonicClock().NowNs() / 1000000; }
 
 // Xlib calls this when the connection fails under a request; returning keeps the process
 // alive (the display is dead from then on, which Gone tells the watcher).

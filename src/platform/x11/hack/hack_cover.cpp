@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include "platform/x11/x11_window_manager.h"
+
 namespace vt::hack {
 
 namespace {
@@ -34,12 +36,7 @@ bool HackCover::Open(std::string& error) {
     m_nWidth = rootAttributes.width;
     m_nHeight = rootAttributes.height;
 
-    // An invisible pointer: a cursor made of an empty 1x1 bitmap.
-    const char none = 0;
-    const Pixmap blank = XCreateBitmapFromData(m_pDisplay, root, &none, 1, 1);
-    XColor black{};
-    m_cursor = XCreatePixmapCursor(m_pDisplay, blank, blank, &black, &black, 0, 0);
-    XFreePixmap(m_pDisplay, blank);
+    m_cursor = MakeInvisibleCursor(m_pDisplay, root);
 
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/quoted_text.h"
 #include "platform/replacing_file.h"
 #include "platform/xdg_folders.h"
 
@@ -82,26 +83,23 @@ AutostartResult AddToAutostart(const std::string& folder, const std::string& pro
     std::string why;
     const std::string text = AutostartEntryText(program, seconds, why);
     if (text.empty()) return LeftAlone(why);
-    if (!MakeFolder(folder)) return LeftAlone("cannot make the folder " + folder + ": " + std::strerror(errno));
+    if (!MakeFolder(folder)) return LeftAlone("cannot make the folder " + Quoted(folder) + ": " + std::strerror(errno));
     const std::string path = folder + "/" + AUTOSTART_FILE_NAME;
     ReplacingFile file(path);
-    if (file.IsOpen()) {
-        if (std::fwrite(text.data(), 1, text.size(), file.Stream()) != text.size())
-            std::fflush(file.Stream());  // the stream's error flag makes the commit fail
-    }
+    if (file.IsOpen()) file.Write(text.data(), text.size());  // a short write fails the commit
     if (!file.IsOpen() || !file.Commit())
-        return LeftAlone("cannot write " + path + ": " + std::strerror(file.Error() ? file.Error() : EIO));
-    return {0, "the login starts the idle watcher (" + std::to_string(seconds) + " s): " + path};
+        return LeftAlone("cannot write " + Quoted(path) + ": " + std::strerror(file.Error() ? file.Error() : EIO));
+    return {0, "the login starts the idle watcher (" + std::to_string(seconds) + " s): " + Quoted(path)};
 }
 
 AutostartResult RemoveFromAutostart(const std::string& folder) {
     if (folder.empty()) return LeftAlone("neither XDG_CONFIG_HOME nor HOME names a folder");
     const std::string path = folder + "/" + AUTOSTART_FILE_NAME;
     struct stat info {};
-    if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return {0, "no autostart entry " + path + ": nothing to remove"};
-    if (S_ISDIR(info.st_mode)) return LeftAlone(path + " is a folder");
-    if (unlink(path.c_str()) != 0) return LeftAlone("cannot remove " + path + ": " + std::strerror(errno));
-    return {0, "took the autostart entry out: " + path};
+    if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return {0, "no autostart entry " + Quoted(path) + ": nothing to remove"};
+    if (S_ISDIR(info.st_mode)) return LeftAlone(Quoted(path) + " is a folder");
+    if (unlink(path.c_str()) != 0) return LeftAlone("cannot remove " + Quoted(path) + ": " + std::strerror(errno));
+    return {0, "took the autostart entry out: " + Quoted(path)};
 }
 
 }  // namespace vt::hack

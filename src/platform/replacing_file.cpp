@@ -31,13 +31,21 @@ ReplacingFile::ReplacingFile(std::string target, ReplaceRules rules, FileSteps* 
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
+bool ReplacingFile::Write(const void* data, size_t size) {
+    if (m_pFile == nullptr) return false;
+    errno = 0;
+    if (std::fwrite(data, 1, size, m_pFile) == size) return true;
+    if (m_nWriteError == 0) m_nWriteError = errno ? errno : EIO;
+    return false;
+}
+
 bool ReplacingFile::Finish() {
     if (m_bFinished) return true;
     if (m_pFile == nullptr) {
         if (m_nError == 0) m_nError = EBADF;  // committed already
         return false;
     }
-    int error = std::ferror(m_pFile) ? EIO : 0;
+    int error = std::ferror(m_pFile) ? (m_nWriteError ? m_nWriteError : EIO) : 0;
     errno = 0;
     if (std::fflush(m_pFile) != 0 && error == 0) error = errno ? errno : EIO;
     // On the disk before it takes the old file's place: otherwise a crash right after the

@@ -75,6 +75,9 @@ public:
     // The errno value of the first failure (0 while none happened). A stream error that left
     // no errno behind counts as EIO.
     int Error() const { return m_nError; }
+    // Writes `size` bytes to the stream; false on a short write, whose reason (a full disk:
+    // ENOSPC) the commit then reports, where the stream itself keeps only its error flag.
+    bool Write(const void* data, size_t size);
 
     // Flushes, syncs, closes and puts the temporary file in the target's place, then syncs
     // the folder. False on any failure before the new file took the old one's place
@@ -113,6 +116,7 @@ private:
     bool m_bFinished = false;  // closed by Finish, the move still to come
     bool m_bInPlace = false;
     int m_nError = 0;
+    int m_nWriteError = 0;  // the errno of the first short Write
 };
 
 }  // namespace vt

@@ -147,7 +147,7 @@ bool SettingsFileWriter::IsOpen() const { return m_file.IsOpen(); }
 bool SettingsFileWriter::Commit(const SaverSettings& s) {
     if (!m_file.IsOpen()) return false;
     const auto bytes = EncodeSettings(s);
-    std::fwrite(bytes.data(), 1, bytes.size(), m_file.Stream());  // a short write fails Commit
+    m_file.Write(bytes.data(), bytes.size());  // a short write fails Commit
     return m_file.Commit();
 }
 

@@ -156,14 +156,7 @@ ListFileResult EditXScreenSaverFile(const std::string& userPath, const std::stri
 
         CheckedSteps checked(*steps, read);
         ReplacingFile file(userPath, {}, &checked);
-        // The reason of a failed write is only known at the write: the stream keeps no more
-        // than its error flag, which a later commit can only call EIO (a full disk is ENOSPC).
-        int writeError = 0;
-        if (file.IsOpen()) {
-            errno = 0;
-            if (std::fwrite(change.text.data(), 1, change.text.size(), file.Stream()) != change.text.size())
-                writeError = errno ? errno : EIO;  // the stream's error flag makes the commit fail
-        }
+        if (file.IsOpen()) file.Write(change.text.data(), change.text.size());  // a short write fails the commit
         if (file.IsOpen() && file.Commit()) {
             if (action == ListAction::Remove) return {0, "took Velvet Tide out of the list in " + shown};
             return {0, "Velvet Tide is in the list in " + shown + " (entry " + std::to_string(change.index) + ")" +
@@ -173,7 +166,7 @@ ListFileResult EditXScreenSaverFile(const std::string& userPath, const std::stri
             seen.reset();  // another program wrote it meanwhile: again, from what it wrote
             continue;
         }
-        const int error = writeError ? writeError : file.Error() ? file.Error() : EIO;
+        const int error = file.Error() ? file.Error() : EIO;
         return LeftAlone("cannot write " + shown + ": " + std::strerror(error));
     }
     return LeftAlone(shown + " kept changing while it was edited (another program writes it)");

@@ -130,6 +130,7 @@ ListFileResult EditXScreenSaverFile(const std::string& userPath, const std::stri
     if (steps == nullptr) steps = &realSteps;
     const std::string shown = Quoted(userPath);
     std::optional<Look> seen;  // the file before the last pause, when it was read whole then
+    std::optional<std::string> defaults;  // the daemon's own list, read once for every try
     for (int reads = 0; reads < LIST_FILE_READS; ++reads) {
         FileState read;
         std::string why;
@@ -145,8 +146,9 @@ ListFileResult EditXScreenSaverFile(const std::string& userPath, const std::stri
         }
 
         ListChange change;
+        if (action == ListAction::Add && !defaults) defaults = DefaultsText(defaultsPath);
         const bool readable = action == ListAction::Add
-                                  ? AddToXScreenSaverList(read.text, DefaultsText(defaultsPath), only, change, why)
+                                  ? AddToXScreenSaverList(read.text, *defaults, only, change, why)
                                   : RemoveFromXScreenSaverList(read.text.value_or(""), change, why);
         if (!readable) return LeftAlone(shown + " is not in XScreenSaver's format (" + why + ")");
         if (!change.changed) {

@@ -36,21 +36,10 @@ std::optional<Argument> SplitArgument(const std::string& arg) {
     return out;
 }
 
-// A whole decimal number 0..100, nothing before or after it.
-std::optional<int32_t> ParsePosition(const std::string& text) {
-    if (text.empty() || text.size() > 3) return std::nullopt;
-    int32_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    if (value > 100) return std::nullopt;
-    return value;
-}
-
-// A whole decimal number least..most, nothing before or after it.
-std::optional<uint32_t> ParseWhole(const std::string& text, uint32_t least, uint32_t most) {
-    if (text.empty() || text.size() > 9) return std::nullopt;  // nine digits never overflow
+// A whole decimal number least..most of at most `digits` digits (nine at most, which never
+// overflow), nothing before or after it.
+std::optional<uint32_t> ParseWhole(const std::string& text, uint32_t least, uint32_t most, size_t digits) {
+    if (text.empty() || text.size() > digits) return std::nullopt;
     uint32_t value = 0;
     for (char c : text) {
         if (c < '0' || c > '9') return std::nullopt;
@@ -182,7 +171,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "idle" || name == "add-to-autostart") {
             std::string text;
             if (!value(text)) return false;
-            const std::optional<uint32_t> seconds = ParseWhole(text, 1, MAX_IDLE_SECONDS);
+            const std::optional<uint32_t> seconds = ParseWhole(text, 1, MAX_IDLE_SECONDS, 6);
             if (!seconds)
                 return error = "-" + name + " needs a number of seconds 1.." + std::to_string(MAX_IDLE_SECONDS) +
                                ", got " + Quoted(text), false;
@@ -206,7 +195,7 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (name == "delay") {
             std::string text;
             if (!value(text)) return false;
-            const std::optional<uint32_t> delay = ParseWhole(text, 0, MOST_DELAY_US);
+            const std::optional<uint32_t> delay = ParseWhole(text, 0, MOST_DELAY_US, 8);
             if (!delay)
                 return error = "-delay needs microseconds 0.." + std::to_string(MOST_DELAY_US) + ", got " +
                                Quoted(text), false;
@@ -214,9 +203,9 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& out, st
         } else if (const SliderOption* slider = FindSlider(name)) {
             std::string text;
             if (!value(text)) return false;
-            const std::optional<int32_t> pos = ParsePosition(text);
+            const std::optional<uint32_t> pos = ParseWhole(text, 0, 100, 3);
             if (!pos) return error = "-" + name + " needs a slider position 0..100, got " + Quoted(text), false;
-            out.positions.emplace_back(slider, *pos);
+            out.positions.emplace_back(slider, static_cast<int32_t>(*pos));
         } else if (const SwitchOption* on = FindSwitch(name)) {
             if (!noValue()) return false;
             out.flagsOn |= on->flag;
